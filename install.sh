@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what building tolve needs (Debian packages) and then tolve itself,
+# so that the `tolve` command is on PATH.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(g++ cmake ninja-build pkg-config libtoml11-dev libtsl-ordered-map-dev libcli11-dev
+          libfmt-dev libutf8proc-dev libgtest-dev libgmock-dev libdtl-dev bash patch)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+python3 -m pip install --quiet --upgrade pip
+python3 -m pip install --quiet ".[test]"

@@ -1,0 +1,35 @@
+// PEP 508 environment markers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pep {
+
+// Marker variables and their values, e.g. {"python_version", "3.11"}.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+class Marker {
+ public:
+  // The whole PEP 508 marker grammar. Throws InvalidMarker naming the text.
+  static Marker parse(std::string_view text);
+
+  // Evaluates against exactly the given variables ("extra" defaults to the
+  // empty text). A variable the environment lacks throws
+  // UndefinedEnvironmentName.
+  bool evaluate(const Environment& environment) const;
+
+  std::string str() const;  // the normalised text form
+
+  friend bool operator==(const Marker& a, const Marker& b);
+
+  struct Node;
+
+ private:
+  std::shared_ptr<const Node> root_;
+};
+
+}  // namespace pep

@@ -1,0 +1,32 @@
+// PEP 508 requirements and PEP 503 name normalisation.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "pep/marker.h"
+#include "pep/specifier.h"
+
+namespace pep {
+
+// The name in lower case with every run of "-", "_" and "." made one "-".
+std::string canonicalize_name(std::string_view name);
+
+struct Requirement {
+  // Throws InvalidRequirement naming the text.
+  static Requirement parse(std::string_view text);
+
+  std::string name;              // as written
+  std::set<std::string> extras;  // as the parser yields them
+  SpecifierSet specifier;        // empty when none is given
+  std::optional<std::string> url;
+  std::optional<Marker> marker;
+
+  // Written back in PEP 508 syntax: name, [extras], specifiers or
+  // " @ url", then "; marker".
+  std::string str() const;
+};
+
+}  // namespace pep

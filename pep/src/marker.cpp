@@ -1,0 +1,3 @@
+#include "pep/marker.h"
+
+#include "pep/errors.h"

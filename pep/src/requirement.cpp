@@ -1,0 +1,3 @@
+#include "pep/requirement.h"
+
+#include "pep/errors.h"

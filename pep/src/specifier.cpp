@@ -1,0 +1,3 @@
+#include "pep/specifier.h"
+
+#include "pep/errors.h"

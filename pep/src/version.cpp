@@ -1,0 +1,3 @@
+#include "pep/version.h"
+
+#include "pep/errors.h"

@@ -1,0 +1,12 @@
+// tolve.config
+#include "modules.h"
+
+namespace tolve::binding {
+
+void populate_config(py::module_& m) {
+  m.doc() = "Project configuration for tolve.";
+  bind_pep440(m);
+  bind_pep508(m);
+}
+
+}  // namespace tolve::binding

@@ -1,0 +1,29 @@
+// The package `tolve`: its doc text, `__version__`, and the import finder
+// that serves the package's other modules from this same binary.
+#include <pybind11/pybind11.h>
+
+#include "import_finder.h"
+#include "modules.h"
+
+namespace py = pybind11;
+
+namespace {
+
+std::string installed_version() {
+  auto metadata = py::module_::import("importlib.metadata");
+  try {
+    return metadata.attr("version")("tolve").cast<std::string>();
+  } catch (py::error_already_set& e) {
+    if (e.matches(metadata.attr("PackageNotFoundError"))) return "dev";
+    throw;
+  }
+}
+
+}  // namespace
+
+PYBIND11_MODULE(tolve, m) {
+  m.doc() = "tolve - A Python module to replace Makefile workflows.";
+  m.attr("__version__") = installed_version();
+  tolve::binding::register_error_translators();
+  tolve::binding::install_import_finder(m);
+}

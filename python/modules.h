@@ -1,0 +1,36 @@
+// The package's modules, each filled in by its own binding file.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include "package.h"
+
+namespace tolve::binding {
+
+namespace py = pybind11;
+
+// Each fills a fresh module object with the definitions of one module.
+void populate_build(py::module_& m);
+void populate_cli(py::module_& m);
+void populate_config(py::module_& m);
+void populate_executable(py::module_& m);
+void populate_lint(py::module_& m);
+void populate_main(py::module_& m);
+void populate_venv(py::module_& m);
+void populate_wheel(py::module_& m);
+
+// The packaging-standard types, which live in tolve.config.
+void bind_pep440(py::module_& m);
+void bind_pep508(py::module_& m);
+
+// Installs the translators from core errors to Python exceptions.
+void register_error_translators();
+
+// The directory and version of the loaded package, read from `tolve` itself.
+Package current_package();
+
+// Flushes the C and Python standard streams, so output from both sides keeps
+// the order in which it was written.
+void flush_standard_streams();
+
+}  // namespace tolve::binding

@@ -1,0 +1,13 @@
+// The TOML document model: tables keep the keys in the order of the file.
+#pragma once
+
+#include <toml.hpp>
+#include <tsl/ordered_map.h>
+
+namespace tolve {
+
+using TomlValue = toml::basic_value<toml::discard_comments, tsl::ordered_map, std::vector>;
+using TomlTable = TomlValue::table_type;
+using TomlArray = TomlValue::array_type;
+
+}  // namespace tolve

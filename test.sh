@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs tolve, then runs every test: the C++ suites (plain, then under
+# AddressSanitizer and UndefinedBehaviorSanitizer) and the Python suites
+# against the installed package.
+set -euo pipefail
+cd "$(dirname "$0")"
+./install.sh
+
+jobs=$(nproc)
+for variant in plain sanitize; do
+  dir=build/tests-$variant
+  sanitize=$([ $variant = sanitize ] && echo ON || echo OFF)
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVE_TESTS=ON -DTOLVE_SANITIZE=$sanitize >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+done
+
+# Run from outside the source tree, so `import tolve` finds the installed package.
+cd tests
+python3 -m pytest -n "$jobs" -q -p no:cacheprovider .
