@@ -15,7 +15,7 @@ namespace {
 
 struct Operand {
   std::string text;  // a variable's name or a literal's value
-  bool is_variable;
+  bool is_variable = false;
 
   std::string str() const { return is_variable ? text : detail::encode_python_string(text); }
 };
