@@ -1,6 +1,8 @@
 #include "utf8_repair.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace tolve {
@@ -40,12 +42,27 @@ size_t sequence_length(std::string_view text, size_t pos, size_t* bad) {
   return length;
 }
 
+// The end of the run of ASCII bytes at `pos`, eight at a time: output is
+// mostly ASCII, and may be hundreds of megabytes of it.
+size_t skip_ascii(std::string_view text, size_t pos) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  uint64_t word;
+  while (pos + sizeof word <= text.size()) {
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if (word & kHighBits) break;
+    pos += sizeof word;
+  }
+  return pos;
+}
+
 }  // namespace
 
 void repair_utf8(std::string& text) {
   size_t bad;
   size_t pos = 0;
   while (pos < text.size()) {
+    pos = skip_ascii(text, pos);
+    if (pos == text.size()) break;
     size_t length = sequence_length(text, pos, &bad);
     if (length == 0) break;
     pos += length;
