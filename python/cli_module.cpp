@@ -99,7 +99,8 @@ class PythonParser : public Parser {
   explicit PythonParser(py::object parser) : parser_(std::move(parser)), own_(current_package()) {}
   const Package& package() const override { return own_.package(); }
   std::string usage() const override {
-    if (py::hasattr(parser_, "format_usage")) return parser_.attr("format_usage")().cast<std::string>();
+    if (py::hasattr(parser_, "format_usage"))
+      return parser_.attr("format_usage")().cast<std::string>();
     return own_.usage();
   }
 
@@ -177,18 +178,13 @@ void populate_cli(py::module_& m) {
         kValidateExtrasDoc);
   m.def("get_arg", &get_arg, py::arg("value"), py::arg("prompt"),
         "Get value from flag or prompt if interactive terminal.");
-  def_handler(m, "cmd_init", "init", cmd_init, "args", "parser",
-              "Handle the init command.");
+  def_handler(m, "cmd_init", "init", cmd_init, "args", "parser", "Handle the init command.");
   def_handler(m, "cmd_requirements", "requirements", cmd_requirements, "args", "_parser",
               "Handle the requirements command.");
-  def_handler(m, "cmd_test", "test", cmd_test, "args", "_parser",
-              "Handle the test command.");
-  def_handler(m, "cmd_build", "build", cmd_build, "args", "_parser",
-              "Handle the build command.");
-  def_handler(m, "cmd_clean", "clean", cmd_clean, "_args", "_parser",
-              "Handle the clean command.");
-  def_handler(m, "cmd_lint", "lint", cmd_lint, "args", "_parser",
-              "Handle the lint command.");
+  def_handler(m, "cmd_test", "test", cmd_test, "args", "_parser", "Handle the test command.");
+  def_handler(m, "cmd_build", "build", cmd_build, "args", "_parser", "Handle the build command.");
+  def_handler(m, "cmd_clean", "clean", cmd_clean, "_args", "_parser", "Handle the clean command.");
+  def_handler(m, "cmd_lint", "lint", cmd_lint, "args", "_parser", "Handle the lint command.");
   def_handler(m, "cmd_config_diff", "config-diff", cmd_config_diff, "args", "_parser",
               "Handle the config-diff command.");
   def_handler(m, "cmd_status", "status", cmd_status, "_args", "_parser",

@@ -23,7 +23,8 @@ bool is_negative_number(const std::string& token) {
 
 // A text as Python's repr() writes it, as argparse shows values in errors.
 std::string repr(const std::string& text) {
-  const char quote = text.find('\'') != std::string::npos && text.find('"') == std::string::npos ? '"' : '\'';
+  const char quote =
+      text.find('\'') != std::string::npos && text.find('"') == std::string::npos ? '"' : '\'';
   std::string result(1, quote);
   for (char c : text) {
     if (c == '\\' || c == quote) result += '\\';
@@ -152,7 +153,8 @@ void ArgumentParser::parse_command(const Command& command, const std::vector<std
     if (auto* list = std::get_if<std::vector<std::string> Args::*>(&argument.field)) {
       args.*(*list) = std::vector<std::string>(next, values.end());
       next = values.end();
-    } else if (auto* text = std::get_if<std::string Args::*>(&argument.field); text && next != values.end()) {
+    } else if (auto* text = std::get_if<std::string Args::*>(&argument.field);
+               text && next != values.end()) {
       args.*(*text) = *next++;
     }
   }
@@ -168,7 +170,8 @@ size_t ArgumentParser::take_option(const Level& level, const std::vector<std::st
     unrecognized.push_back(argv[i]);
     return i;
   }
-  const bool takes_value = !holds<std::monostate>(option->field) && !holds<bool Args::*>(option->field);
+  const bool takes_value =
+      !holds<std::monostate>(option->field) && !holds<bool Args::*>(option->field);
   if (!takes_value && joined_value) {
     fail(level, "argument " + display_name(*option) + ": ignored explicit argument " +
                     repr(*joined_value));
@@ -187,7 +190,8 @@ size_t ArgumentParser::take_option(const Level& level, const std::vector<std::st
   } else {
     fail(level, "argument " + display_name(*option) + ": expected one argument");
   }
-  if (!option->choices.empty() && std::ranges::find(option->choices, value) == option->choices.end()) {
+  if (!option->choices.empty() &&
+      std::ranges::find(option->choices, value) == option->choices.end()) {
     fail(level, "argument " + display_name(*option) + ": invalid choice: " + repr(value) + " " +
                     choices_text(option->choices));
   }
@@ -278,10 +282,12 @@ std::string ArgumentParser::metavar(const Argument& argument) {
   if (!argument.metavar.empty()) return argument.metavar;
   if (!argument.choices.empty()) return "{" + join(argument.choices, ",") + "}";
   if (argument.positional()) return argument.names.front();
-  auto longest = std::ranges::find_if(argument.names, [](const auto& n) { return n.starts_with("--"); });
+  auto longest =
+      std::ranges::find_if(argument.names, [](const auto& n) { return n.starts_with("--"); });
   std::string name = (longest == argument.names.end() ? argument.names.front() : *longest);
   name.erase(0, name.find_first_not_of('-'));
-  for (char& c : name) c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : name)
+    c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
 }
 

@@ -17,8 +17,8 @@ namespace tolve::cli {
 // nothing is the help or version option, which act at once; a bool is a
 // flag; a text is an option taking one value, or a positional taking zero
 // or one; a list is a positional taking zero or more.
-using Field = std::variant<std::monostate, bool Args::*, std::string Args::*, std::optional<std::string> Args::*,
-                           std::vector<std::string> Args::*>;
+using Field = std::variant<std::monostate, bool Args::*, std::string Args::*,
+                           std::optional<std::string> Args::*, std::vector<std::string> Args::*>;
 
 struct Argument {
   std::vector<std::string> names;  // option strings, or the one name of a positional
@@ -39,9 +39,9 @@ struct Command {
 struct ParserSpec {
   std::string prog;
   std::string description;
-  std::string version_text;          // printed by --version
-  std::vector<Argument> options;     // the top-level options, after -h and --version
-  std::vector<Command> commands;     // one of them is required
+  std::string version_text;       // printed by --version
+  std::vector<Argument> options;  // the top-level options, after -h and --version
+  std::vector<Command> commands;  // one of them is required
 };
 
 class ArgumentParser {

@@ -16,9 +16,14 @@ using Handler = int (*)(const Args&, const Parser&);
 
 std::map<std::string, Handler> dispatch_table() {
   return {
-      {"requirements", cmd_requirements}, {"test", cmd_test},     {"build", cmd_build},
-      {"clean", cmd_clean},               {"lint", cmd_lint},     {"status", cmd_status},
-      {"config-diff", cmd_config_diff},   {"init", cmd_init},
+      {"requirements", cmd_requirements},
+      {"test", cmd_test},
+      {"build", cmd_build},
+      {"clean", cmd_clean},
+      {"lint", cmd_lint},
+      {"status", cmd_status},
+      {"config-diff", cmd_config_diff},
+      {"init", cmd_init},
   };
 }
 

@@ -46,9 +46,11 @@ Command build_command() {
                   {{"--sdist"}, &Args::sdist, "Build source distribution"},
                   {{"--wheel"}, &Args::wheel, "Build a pure python wheel"},
                   {{"--native-wheel"}, &Args::native_wheel, "Build platform-specific wheel."},
-                  {{"--executable"}, &Args::executable,
+                  {{"--executable"},
+                   &Args::executable,
                    "Build standalone executable, this assumes module.__main__ exists"},
-                  {{"--no-compress"}, &Args::no_compress,
+                  {{"--no-compress"},
+                   &Args::no_compress,
                    "Do not compress the standalone executable. This reduces memory requirements "
                    "and build time."},
                   {{"--no-lto"}, &Args::no_lto, "Do not build executable with lto."},

@@ -5,7 +5,7 @@
 namespace tolve::cli {
 namespace {
 
-constexpr size_t kWidth = 78;           // an 80-column terminal, less argparse's margin
+constexpr size_t kWidth = 78;  // an 80-column terminal, less argparse's margin
 constexpr size_t kMaxHelpPosition = 24;
 
 // Fills lines with parts; the first line starts after `first_prefix`, the

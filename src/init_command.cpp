@@ -34,7 +34,8 @@ void write_new_file(const fs::path& path, Render render) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"), std::fclose);
   if (!file) throw OsError(errno, path);
   const std::string text = render();
-  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) throw OsError(errno, path);
+  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size())
+    throw OsError(errno, path);
   if (std::fclose(file.release()) != 0) throw OsError(errno, path);
 }
 
@@ -76,13 +77,15 @@ int cmd_init(const Args& args, const Parser& parser) {
   }
   const fs::path package_dir = values->name;
   make_directories(package_dir);
-  if (!entry_exists(package_dir / "__init__.py")) write_new_file(package_dir / "__init__.py", [] { return ""; });
+  if (!entry_exists(package_dir / "__init__.py"))
+    write_new_file(package_dir / "__init__.py", [] { return ""; });
   const fs::path workflows = fs::path(".github") / "workflows";
   make_directories(workflows);
   if (!entry_exists(workflows / "build.yml")) {
     const auto text = read_template(package, "build.yml.tpl");
-    write_new_file(workflows / "build.yml",
-                   [&] { return render_template(text, {{"project_name", values->name}}); });
+    write_new_file(workflows / "build.yml", [&] {
+      return render_template(text, {{"project_name", values->name}});
+    });
   }
   return 0;
 }
