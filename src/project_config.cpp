@@ -9,11 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "coverage.h"
 #include "errors.h"
-#include "pep/specifier.h"
 #include "toml_reader.h"
-#include "toml_text.h"
+#include "value_text.h"
 
 namespace tolve {
 namespace {
@@ -50,6 +48,30 @@ std::string read_file(const std::filesystem::path& path) {
   }
 }
 
+// The name of the Python type of the value, for messages.
+std::string_view type_name(const TomlValue& value) {
+  switch (value.type()) {
+    case toml::value_t::string:
+      return "str";
+    case toml::value_t::integer:
+      return "int";
+    case toml::value_t::floating:
+      return "float";
+    case toml::value_t::boolean:
+      return "bool";
+    case toml::value_t::array:
+      return "list";
+    case toml::value_t::table:
+      return "dict";
+    case toml::value_t::local_date:
+      return "datetime.date";
+    case toml::value_t::local_time:
+      return "datetime.time";
+    default:
+      return "datetime.datetime";
+  }
+}
+
 const TomlValue* find(const TomlValue& table, const std::string& key) {
   const auto& entries = table.as_table();
   auto it = entries.find(key);
@@ -60,7 +82,7 @@ const TomlValue* find(const TomlValue& table, const std::string& key) {
 const TomlValue* find_table(const TomlValue& outer, const std::string& key) {
   const auto* value = find(outer, key);
   if (value && !value->is_table()) {
-    throw NotATable(fmt::format("'{}' is a {}, not a table", key, python_type_name(*value)));
+    throw NotATable(fmt::format("'{}' is a {}, not a table", key, type_name(*value)));
   }
   return value;
 }
@@ -70,7 +92,7 @@ const TomlValue* find_tool_table(const TomlValue& data, const std::string& key) 
   const auto* tool = find_table(data, "tool");
   if (!tool) return nullptr;
   const auto* value = find(*tool, key);
-  if (value && !value->is_table()) throw AssertionFailed(python_repr(*value));
+  if (value && !value->is_table()) throw AssertionFailed(value_repr(*value));
   return value;
 }
 
@@ -133,13 +155,13 @@ std::optional<std::vector<Author>> ProjectConfig::authors() const {
   if (!authors) return std::nullopt;
   if (!authors->is_array()) {
     throw NotATable(fmt::format("'authors' is a {}, not an array of tables",
-                                python_type_name(*authors)));
+                                type_name(*authors)));
   }
   std::vector<Author> result;
   for (const auto& entry : authors->as_array()) {
     if (!entry.is_table()) {
       throw NotATable(
-          fmt::format("an entry of 'authors' is a {}, not a table", python_type_name(entry)));
+          fmt::format("an entry of 'authors' is a {}, not a table", type_name(entry)));
     }
     result.push_back({author_part(entry, "name"), author_part(entry, "email")});
   }
@@ -151,7 +173,7 @@ std::optional<std::string> ProjectConfig::version() const {
   if (!project) return std::nullopt;
   const auto* version = find(*project, "version");
   if (!version) throw MissingKey("version");
-  if (!version->is_string()) throw AssertionFailed(python_repr(*version));
+  if (!version->is_string()) throw AssertionFailed(value_repr(*version));
   return version->as_string().str;
 }
 
@@ -192,17 +214,13 @@ std::optional<TomlValue> ProjectConfig::ruff_exclude() const {
 std::optional<TomlValue> ProjectConfig::requires_python() const {
   const auto* project = find(data_, "project");
   if (!project) return std::nullopt;
-  if (!project->is_table()) throw AssertionFailed(python_repr(*project));
+  if (!project->is_table()) throw AssertionFailed(value_repr(*project));
   return optional_copy(find(*project, "requires-python"));
 }
 
 std::string ProjectConfig::minimum_python_version() const {
-  auto requires_python = this->requires_python();
-  if (!requires_python) return kDefaultPython;
-  // Only a text can be a specifier set.
-  if (!requires_python->is_string()) throw AssertionFailed(python_repr(*requires_python));
-  auto minimum = get_min_version(pep::SpecifierSet::parse(requires_python->as_string().str));
-  return minimum.value_or(kDefaultPython);
+  // Needs the packaging library, which is not built yet.
+  throw RuntimeError("minimum_python_version is not built yet");
 }
 
 std::filesystem::path find_pyproject() {
