@@ -17,4 +17,4 @@ done
 
 # Run from outside the source tree, so `import tolve` finds the installed package.
 cd tests
-python3 -m pytest -n "$jobs" -q -p no:cacheprovider .
+python3 -m pytest -n "$jobs" -q -p no:cacheprovider -p no:benchmark .

@@ -1,8 +1,19 @@
 // diff in tolve.config.
+#include "config_check.h"
 #include "modules.h"
 
 namespace tolve::binding {
 
-void bind_config_check(py::module_&) {}
+void bind_config_check(py::module_& m) {
+  m.def(
+      "diff",
+      [](bool workflow, bool colour) {
+        flush_standard_streams();
+        return diff(current_package(), workflow, colour);
+      },
+      py::arg("workflow") = false, py::arg("colour") = false,
+      "Check pyproject.toml, and with workflow the workflow file, against the templates;\n"
+      "return the number of problems found.");
+}
 
 }  // namespace tolve::binding

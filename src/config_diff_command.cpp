@@ -1,8 +1,10 @@
 #include "commands.h"
-#include "errors.h"
+#include "config_check.h"
 
 namespace tolve {
 
-int cmd_config_diff(const Args&, const Parser&) { throw RuntimeError("cmd_config_diff is not built yet"); }
+int cmd_config_diff(const Args& args, const Parser& parser) {
+  return diff(parser.package(), args.workflow, args.colour);
+}
 
 }  // namespace tolve
