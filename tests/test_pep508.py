@@ -347,7 +347,8 @@ def test_evaluation_uses_exactly_the_given_variables():
         ("python_version >= '3.12'", {"python_version": "3.11"}, False),
         ("python_version >= '3.12'", {"python_version": "==3.11"}, False),
         ("python_version != '3.12'", {"python_version": "==3.11"}, False),
-        ("python_version == '==3.11'", {"python_version": "==3.11"}, True),
+        ("python_version == '==3.11'", {"python_version": "==3.11"}, False),
+        ("python_version === '==3.11'", {"python_version": "==3.11"}, True),
         ("python_full_version >= '3.11'", {"python_full_version": "3.11.0"}, True),
         ("platform_system == 'Win32'", {"platform_system": "Win32"}, True),
     ],
@@ -441,6 +442,8 @@ def comparisons(draw):
     quote = draw(st.sampled_from(["'", '"']))
     literal = quote + value + quote
     op = draw(st.sampled_from(OPERATORS))
+    if op[0].isalpha():
+        op = " " + op + " "
     sides = [variable, literal] if draw(st.booleans()) else [literal, variable]
     return draw(blanks) + sides[0] + draw(blanks) + op + draw(blanks) + sides[1] + draw(blanks)
 
@@ -450,7 +453,7 @@ def marker_expressions(depth=2):
     if depth > 0:
         group = marker_expressions(depth - 1).filter(lambda e: not e.strip().startswith("(("))
         atom = st.one_of(atom, atom, group.map(lambda e: "(" + e + ")"))
-    joined = st.lists(st.tuples(atom, st.sampled_from([" and ", " or ", "and ", " or"])), min_size=1, max_size=3)
+    joined = st.lists(st.tuples(atom, st.sampled_from([" and ", " or ", "  and\t", "\tor "])), min_size=1, max_size=3)
     return joined.map(lambda parts: "".join(a + j for a, j in parts[:-1]) + parts[-1][0])
 
 

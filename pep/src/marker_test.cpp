@@ -165,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // A value that is not a version meets no version clause.
                     Evaluation{"python_version >= '3.8'", {{"python_version", "==3.11"}}, false},
                     Evaluation{"python_version != '3.8'", {{"python_version", "==3.11"}}, false},
-                    Evaluation{"python_version == '==3.11'", {{"python_version", "==3.11"}}, true},
+                    // "==" and "==3.11" glue into the clause "====3.11": "===" on "=3.11".
+                    Evaluation{"python_version == '==3.11'", {{"python_version", "==3.11"}}, false},
                     Evaluation{"python_version === '==3.11'", {{"python_version", "==3.11"}}, true},
                     // A value that forms no clause with the operator compares as text.
                     Evaluation{"python_version < 'abc'", kLinux311, false},

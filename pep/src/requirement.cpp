@@ -32,6 +32,7 @@ class Parser {
       specifier_details(r);
     }
     if (!s_.at_end()) s_.fail("Expected end of dependency specifier");
+    parse_clauses(r);
     return r;
   }
 
@@ -73,19 +74,24 @@ class Parser {
   }
 
   void specifier_details(Requirement& r) {
-    std::size_t start = s_.position();
-    std::string clauses = specifier();
-    try {
-      r.specifier = SpecifierSet::parse(clauses);
-    } catch (const InvalidSpecifier& e) {
-      s_.fail(e.what(), start, s_.position());
-    }
+    clauses_start_ = s_.position();
+    clauses_ = specifier();
+    clauses_end_ = s_.position();
     s_.skip_blanks();
     if (s_.at_end()) return;
-    marker(r, start,
-           clauses.empty() ? "semicolon (after name with no version specifier)"
-                           : "comma (within version specifier), semicolon (after version "
-                             "specifier)");
+    marker(r, clauses_start_,
+           clauses_.empty() ? "semicolon (after name with no version specifier)"
+                            : "comma (within version specifier), semicolon (after version "
+                              "specifier)");
+  }
+
+  // Only a text that the grammar accepts as a whole has its clauses parsed.
+  void parse_clauses(Requirement& r) {
+    try {
+      r.specifier = SpecifierSet::parse(clauses_);
+    } catch (const InvalidSpecifier& e) {
+      s_.fail(e.what(), clauses_start_, clauses_end_);
+    }
   }
 
   // The clauses, optionally in parentheses, joined by commas.
@@ -127,6 +133,9 @@ class Parser {
   }
 
   detail::Scanner s_;
+  std::string clauses_;
+  std::size_t clauses_start_ = 0;
+  std::size_t clauses_end_ = 0;
 };
 
 }  // namespace
