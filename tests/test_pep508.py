@@ -313,6 +313,7 @@ def test_string_literals_python_rejects_are_invalid_markers(text):
         config.Marker(text)
 
 
+@pytest.mark.filterwarnings("ignore:invalid escape sequence")
 @pytest.mark.parametrize(
     "literal", ["'\\\\'", "'\\x41\\101\\u00e9\\U0001F600'", "'\\q\\8'", "'a\\\nb'", '"\\x22\\x27"', "'\\x00'"]
 )
