@@ -3,11 +3,10 @@
 import os
 import re
 import signal
-import time
 import subprocess
 
 import pytest
-from venv_helpers import screen_line, spawn_on_terminal
+from venv_helpers import screen_line, spawn_on_terminal, wait_for_pid
 
 LABELS = [
     "Creating virtual environment",
@@ -114,11 +113,7 @@ def test_interrupt_during_a_step_ends_the_command_and_its_child(project, tmp_pat
         (bin_dir / name).write_text(f"#!/bin/sh\necho $$ > {pid_file}\nexec sleep 60\n")
         (bin_dir / name).chmod(0o755)
     terminal = spawn_on_terminal(["tolve", "requirements"], cwd=project)
-    deadline = time.monotonic() + 30
-    while not (pid_file.exists() and pid_file.read_text().strip()):
-        assert time.monotonic() < deadline
-        time.sleep(0.05)
-    child = int(pid_file.read_text())
+    child = wait_for_pid(pid_file)
     os.kill(terminal.pid, signal.SIGINT)  # the command alone, not its child
     shown = terminal.read().decode()
     terminal.close()
