@@ -5,7 +5,13 @@ import sys
 
 import pytest
 import tolve.venv
-from venv_helpers import make_stand_in, screen_line, spawn_on_terminal, spinner_on_terminal, wait_for_pid
+from venv_helpers import (
+    make_stand_in,
+    screen_line,
+    spawn_on_terminal,
+    spinner_on_terminal,
+    wait_for_pid,
+)
 
 FRAMES = ["\u280b", "\u2819", "\u2839", "\u2838", "\u283c",
           "\u2834", "\u2826", "\u2827", "\u2807", "\u280f"]
