@@ -9,6 +9,7 @@
 #include "pep/specifier.h"
 #include "pep508_scanner.h"
 #include "python_string.h"
+#include "text_rules.h"
 
 namespace pep {
 namespace {
@@ -192,8 +193,7 @@ class Evaluator {
       return it == environment_.end() || it->second.empty() ? "" : canonicalize_name(it->second);
     }
     if (it == environment_.end()) {
-      throw UndefinedEnvironmentName(detail::python_repr(key) +
-                                     " does not exist in evaluation environment.");
+      throw UndefinedEnvironmentName(quoted(key) + " does not exist in evaluation environment.");
     }
     // An interpreter built from an untagged checkout reports e.g. "3.11.0+".
     if (key == "python_full_version" && !it->second.empty() && it->second.back() == '+') {
@@ -234,8 +234,8 @@ class Evaluator {
     if (op == "==" || op == "<=" || op == ">=") return lhs == rhs;
     if (op == "!=") return lhs != rhs;
     if (op == "<" || op == ">") return false;
-    throw UndefinedComparison("Undefined <Op(" + detail::python_repr(op) + ")> on " +
-                              detail::python_repr(lhs) + " and " + detail::python_repr(rhs) + ".");
+    throw UndefinedComparison("Undefined <Op(" + quoted(op) + ")> on " + quoted(lhs) + " and " +
+                              quoted(rhs) + ".");
   }
 
   const Environment& environment_;

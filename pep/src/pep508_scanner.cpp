@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "text_rules.h"
 #include "unicode_class.h"
 
 namespace pep::detail {
@@ -26,10 +27,9 @@ class ClauseReader {
     std::size_t start = pos_;
     if (literal("===")) {
       skip_spaces();
-      while (pos_ < text_.size()) {
-        auto point = decode_at(text_, pos_);
-        if (point.value == ';' || point.value == ')' || is_space_char(point.value)) break;
-        pos_ += point.length;
+      while (pos_ < text_.size() && text_[pos_] != ';' && text_[pos_] != ')' &&
+             leading_space_length(text_.substr(pos_)) == 0) {
+        pos_ += decode_at(text_, pos_).length;
       }
       return pos_ - start;
     }
@@ -77,11 +77,7 @@ class ClauseReader {
   }
 
   void skip_spaces() {
-    while (pos_ < text_.size()) {
-      auto point = decode_at(text_, pos_);
-      if (!is_space_char(point.value)) break;
-      pos_ += point.length;
-    }
+    while (std::size_t n = leading_space_length(text_.substr(pos_))) pos_ += n;
   }
 
   void digits() {

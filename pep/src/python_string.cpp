@@ -140,33 +140,4 @@ std::string encode_python_string(std::string_view value) {
   return out;
 }
 
-std::string python_repr(std::string_view text) {
-  bool single =
-      text.find('\'') == std::string_view::npos || text.find('"') != std::string_view::npos;
-  char quote = single ? '\'' : '"';
-  std::string out(1, quote);
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '\\' || c == quote) {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  out += quote;
-  return out;
-}
-
 }  // namespace pep::detail

@@ -1,5 +1,5 @@
 // Marker values are written as Python string literals and mean what Python
-// reads in them, escapes included; messages quote texts the way Python does.
+// reads in them, escapes included.
 #pragma once
 
 #include <optional>
@@ -19,8 +19,5 @@ std::optional<std::string> decode_python_string(std::string_view literal);
 // quotes unless the value holds one, with escapes only where the value holds
 // a backslash, a line break or a NUL.
 std::string encode_python_string(std::string_view value);
-
-// The text as Python's repr() writes it, for messages.
-std::string python_repr(std::string_view text);
 
 }  // namespace pep::detail

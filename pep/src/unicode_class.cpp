@@ -98,12 +98,6 @@ bool is_word_char(char32_t c) {
   }
 }
 
-bool is_space_char(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1F);
-  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 bool is_word_boundary(std::string_view text, std::size_t pos) {
   bool before = pos > 0 && is_word_char(decode_before(text, pos).value);
   bool after = pos < text.size() && is_word_char(decode_at(text, pos).value);

@@ -21,8 +21,6 @@ CodePoint decode_before(std::string_view text, std::size_t pos);
 
 // `\w`: letters, numbers and "_".
 bool is_word_char(char32_t c);
-// `\s`: what str.isspace() accepts.
-bool is_space_char(char32_t c);
 
 // Whether a `\b` lies at `pos`: a word character on exactly one side.
 bool is_word_boundary(std::string_view text, std::size_t pos);
