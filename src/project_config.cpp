@@ -9,7 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "coverage.h"
 #include "errors.h"
+#include "pep/specifier.h"
 #include "toml_reader.h"
 #include "value_text.h"
 
@@ -219,8 +221,12 @@ std::optional<TomlValue> ProjectConfig::requires_python() const {
 }
 
 std::string ProjectConfig::minimum_python_version() const {
-  // Needs the packaging library, which is not built yet.
-  throw RuntimeError("minimum_python_version is not built yet");
+  auto requires_python = this->requires_python();
+  if (!requires_python) return kDefaultPython;
+  // Only a text can be a specifier set.
+  if (!requires_python->is_string()) throw AssertionFailed(value_repr(*requires_python));
+  auto minimum = get_min_version(pep::SpecifierSet::parse(requires_python->as_string().str));
+  return minimum.value_or(kDefaultPython);
 }
 
 std::filesystem::path find_pyproject() {

@@ -108,8 +108,9 @@ bool is_bare_key_char(char c) {
 std::string toml11_reason(const std::string& message) {
   auto text = message.substr(0, message.find('\n'));
   if (text.rfind("[error] ", 0) == 0) text.erase(0, 8);
-  if (auto colon = text.find(": "); text.rfind("toml::", 0) == 0 && colon != std::string::npos) {
-    text.erase(0, colon + 2);
+  if (text.rfind("toml::", 0) == 0) {
+    auto colon = text.find(": ");
+    text.erase(0, colon == std::string::npos ? text.size() : colon + 2);
   }
   if (text.empty() || text.back() == ':') return "Invalid value";
   return text;
