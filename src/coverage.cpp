@@ -35,7 +35,8 @@ const std::string* first_clause(const pep::SpecifierSet& spec, std::string_view 
 std::string platform_system(std::string_view platform) {
   std::string system(platform);
   for (auto& c : system) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!system.empty()) system[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(system[0])));
+  if (!system.empty())
+    system[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(system[0])));
   return system;
 }
 

@@ -46,7 +46,8 @@ TEST(Coverage, RequirementsNotSatisfiedBy) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(requirements_not_satisfied_by(c.expected, c.actual, ">=3.11"), normal(c.uncovered))
-        << ::testing::PrintToString(c.expected) << " against " << ::testing::PrintToString(c.actual);
+        << ::testing::PrintToString(c.expected) << " against "
+        << ::testing::PrintToString(c.actual);
   }
 }
 
@@ -63,8 +64,9 @@ TEST(Coverage, FailuresLeaveAtOnce) {
   EXPECT_THROW(requirements_not_satisfied_by({"foo"}, {"foo; os_name == 'x'"}, "3.11"),
                pep::InvalidSpecifier);
   // Equal markers never need the environments.
-  EXPECT_TRUE(requirements_not_satisfied_by({"foo; os_name == 'x'"}, {"foo; os_name == 'x'"}, "3.11")
-                  .empty());
+  EXPECT_TRUE(
+      requirements_not_satisfied_by({"foo; os_name == 'x'"}, {"foo; os_name == 'x'"}, "3.11")
+          .empty());
 }
 
 TEST(Coverage, Environments) {

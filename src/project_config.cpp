@@ -1,13 +1,12 @@
 #include "project_config.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "coverage.h"
 #include "errors.h"
@@ -146,9 +145,7 @@ std::optional<TomlValue> ProjectConfig::project_value(const std::string& key) co
 
 std::optional<TomlValue> ProjectConfig::name() const { return project_value("name"); }
 
-std::optional<TomlValue> ProjectConfig::description() const {
-  return project_value("description");
-}
+std::optional<TomlValue> ProjectConfig::description() const { return project_value("description"); }
 
 std::optional<TomlValue> ProjectConfig::license() const { return project_value("license"); }
 
@@ -156,14 +153,12 @@ std::optional<std::vector<Author>> ProjectConfig::authors() const {
   auto authors = project_value("authors");
   if (!authors) return std::nullopt;
   if (!authors->is_array()) {
-    throw NotATable(fmt::format("'authors' is a {}, not an array of tables",
-                                type_name(*authors)));
+    throw NotATable(fmt::format("'authors' is a {}, not an array of tables", type_name(*authors)));
   }
   std::vector<Author> result;
   for (const auto& entry : authors->as_array()) {
     if (!entry.is_table()) {
-      throw NotATable(
-          fmt::format("an entry of 'authors' is a {}, not a table", type_name(entry)));
+      throw NotATable(fmt::format("an entry of 'authors' is a {}, not a table", type_name(entry)));
     }
     result.push_back({author_part(entry, "name"), author_part(entry, "email")});
   }

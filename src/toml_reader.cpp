@@ -4,6 +4,9 @@
 // merging rejects some valid documents and accepts some invalid ones.
 #include "toml_reader.h"
 
+#include <fmt/format.h>
+#include <utf8proc.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -11,9 +14,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <utf8proc.h>
 
 #include "errors.h"
 
@@ -230,7 +230,8 @@ class Reader {
     loc_.advance(2);
     skip_ws();
     auto name = key();
-    if (flags_.is_frozen(name)) fail(fmt::format("Cannot mutate immutable namespace {}", dotted(name)));
+    if (flags_.is_frozen(name))
+      fail(fmt::format("Cannot mutate immutable namespace {}", dotted(name)));
     flags_.unset_all(name);
     flags_.set_explicit(name);
     if (!append_nest_to_list(name)) fail("Cannot overwrite a value");
@@ -244,7 +245,8 @@ class Reader {
     Key parent = header_;
     for (std::size_t i = 0; i + 1 < name.size(); ++i) {
       parent.push_back(name[i]);
-      if (flags_.is_explicit(parent)) fail(fmt::format("Cannot redefine namespace {}", dotted(parent)));
+      if (flags_.is_explicit(parent))
+        fail(fmt::format("Cannot redefine namespace {}", dotted(parent)));
       flags_.add_pending(parent);
     }
     if (flags_.is_frozen(parent)) {
@@ -383,7 +385,8 @@ class Reader {
     std::erase(token, '_');
     int base = 10;
     std::string_view digits = token;
-    if (digits.size() > 2 && digits[0] == '0' && std::isalpha(static_cast<unsigned char>(digits[1]))) {
+    if (digits.size() > 2 && digits[0] == '0' &&
+        std::isalpha(static_cast<unsigned char>(digits[1]))) {
       base = digits[1] == 'x' ? 16 : digits[1] == 'o' ? 8 : 2;
       digits.remove_prefix(2);
     } else if (!digits.empty() && digits[0] == '+') {

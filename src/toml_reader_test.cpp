@@ -48,10 +48,10 @@ TEST(TomlReader, JoinsCarriageReturnLineEnds) {
 }
 
 TEST(TomlReader, RejectsInvalidDocuments) {
-  for (const char* text :
-       {"a = 1\na = 2", "[a]\n[a]", "a.b = 1\n[a]", "a = {b = 1}\n[a.c]", "a = []\n[[a]]",
-        "a = [{}]\nc.c = 7\n[[a.c]]", "[a]b = 1", "a = 0x8000000000000000", "a = 0000-01-01",
-        "a = 23:59:60", "a = 1\r", "\xef\xbb\xbf a = 1", "a = \"\xff\"", "# \x01", "a = {b = 1,}"}) {
+  for (const char* text : {"a = 1\na = 2", "[a]\n[a]", "a.b = 1\n[a]", "a = {b = 1}\n[a.c]",
+                           "a = []\n[[a]]", "a = [{}]\nc.c = 7\n[[a.c]]", "[a]b = 1",
+                           "a = 0x8000000000000000", "a = 0000-01-01", "a = 23:59:60", "a = 1\r",
+                           "\xef\xbb\xbf a = 1", "a = \"\xff\"", "# \x01", "a = {b = 1,}"}) {
     EXPECT_THROW(parse_toml(text), TomlDecodeError) << text;
   }
 }
