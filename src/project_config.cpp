@@ -225,7 +225,9 @@ std::string ProjectConfig::minimum_python_version() const {
 }
 
 std::filesystem::path find_pyproject() {
-  auto directory = std::filesystem::current_path();
+  std::error_code error;
+  auto directory = std::filesystem::current_path(error);
+  if (error) throw OsError(error.value(), ".");
   std::vector<std::filesystem::path> candidates{directory};
   while (directory.has_relative_path()) {
     directory = directory.parent_path();
@@ -233,7 +235,6 @@ std::filesystem::path find_pyproject() {
   }
   for (const auto& candidate : candidates) {
     auto path = candidate / "pyproject.toml";
-    std::error_code error;
     // Follows symbolic links, so a dangling one does not count.
     if (std::filesystem::exists(path, error)) return path;
   }

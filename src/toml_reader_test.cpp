@@ -56,6 +56,19 @@ TEST(TomlReader, RejectsInvalidDocuments) {
   }
 }
 
+TEST(TomlReader, BoundsTheNesting) {
+  auto nested = [](int depth, char open, char close) {
+    std::string text = "a = ";
+    for (int i = 0; i < depth; ++i) text += open + std::string(open == '{' ? "b = " : "");
+    text += "1";
+    text += std::string(static_cast<std::size_t>(depth), close);
+    return text;
+  };
+  EXPECT_EQ(parse_toml(nested(400, '[', ']')).at("a").size(), 1u);
+  EXPECT_THROW(parse_toml(nested(401, '[', ']')), TomlDecodeError);
+  EXPECT_THROW(parse_toml(nested(100000, '{', '}')), TomlDecodeError);
+}
+
 TEST(TomlReader, ErrorNamesTheLineAndColumn) {
   try {
     parse_toml("a = 1\n\nb = @\n");
