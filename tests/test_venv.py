@@ -2,11 +2,16 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 import pytest
 import tolve.venv
-from venv_helpers import make_stand_in, screen_line, spawn_on_terminal, spinner_on_terminal
+from venv_helpers import (
+    make_stand_in,
+    screen_line,
+    spawn_on_terminal,
+    spinner_on_terminal,
+    wait_for_pid,
+)
 
 FRAMES = ["\u280b", "\u2819", "\u2839", "\u2838", "\u283c",
           "\u2834", "\u2826", "\u2827", "\u2807", "\u280f"]
@@ -178,11 +183,7 @@ def test_interrupt_during_a_step_leaves_no_child_behind(venv_dir, tmp_path):
         [sys.executable, "-c", "import sys, tolve.venv; v = tolve.venv.VirtualEnvironment(sys.argv[1]);"
          " v._spinner('Wait', 'sh', '-c', 'echo $$ > ' + sys.argv[2] + '; exec sleep 60')",
          venv_dir, pid_file])
-    deadline = time.monotonic() + 30
-    while not (pid_file.exists() and pid_file.read_text().strip()):
-        assert time.monotonic() < deadline
-        time.sleep(0.05)
-    child = int(pid_file.read_text())
+    child = wait_for_pid(pid_file)
     os.kill(terminal.pid, signal.SIGINT)  # the interpreter alone, not its child
     output = terminal.read().decode()
     terminal.close()

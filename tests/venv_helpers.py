@@ -3,6 +3,7 @@
 import os
 import sys
 import textwrap
+import time
 
 import pexpect
 
@@ -84,6 +85,15 @@ def screen_line(text):
             line.append(char)
         column += 1
     return "".join(line)
+
+
+def wait_for_pid(pid_file, timeout=30):
+    """The process id that a child writes to `pid_file` once it runs."""
+    deadline = time.monotonic() + timeout
+    while not (pid_file.exists() and pid_file.read_text().strip()):
+        assert time.monotonic() < deadline, "the child never started"
+        time.sleep(0.05)
+    return int(pid_file.read_text())
 
 
 def _quote(arg):
