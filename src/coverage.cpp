@@ -35,10 +35,90 @@ const std::string* first_clause(const pep::SpecifierSet& spec, std::string_view 
 std::string platform_system(std::string_view platform) {
   std::string system(platform);
   for (auto& c : system) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!system.empty())
+  if (!system.empty()) {
     system[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(system[0])));
+  }
   return system;
 }
+
+// Within one call a requirement meets many others, so what is learnt of a
+// specifier set or a marker is kept for the comparisons after it. Each fact
+// is worked out when first needed, so an error arises where it would anyway.
+class LowestBounds {
+ public:
+  bool specifier_covers(const pep::SpecifierSet& expected, const pep::SpecifierSet& actual) {
+    const auto* expected_exact = first_clause(expected, "==");
+    const auto* actual_exact = first_clause(actual, "==");
+    if (expected_exact) {
+      if (actual_exact) return *expected_exact == *actual_exact;
+      const auto& actual_min = of(actual);
+      return actual_min && *actual_min >= pep::Version::parse(*expected_exact);
+    }
+    const auto& expected_min = of(expected);
+    const auto& actual_min = of(actual);
+    if (!expected_min) return true;
+    return actual_min && *actual_min >= *expected_min;
+  }
+
+ private:
+  const std::optional<pep::Version>& of(const pep::SpecifierSet& spec) {
+    auto it = bounds_.find(&spec);
+    if (it == bounds_.end()) it = bounds_.emplace(&spec, lowest_bound(spec)).first;
+    return it->second;
+  }
+
+  std::unordered_map<const pep::SpecifierSet*, std::optional<pep::Version>> bounds_;
+};
+
+class MarkerValues {
+ public:
+  explicit MarkerValues(std::string_view requires_python) : requires_python_(requires_python) {}
+
+  bool marker_covers(const std::optional<pep::Marker>& expected,
+                     const std::optional<pep::Marker>& actual) {
+    // Markers are equal when their text forms are.
+    if (!actual || (expected && text(*expected) == text(*actual))) return true;
+    for (std::size_t i = 0; i < environments().size(); ++i) {
+      // A marker that cannot be evaluated in an environment decides nothing there.
+      auto expected_holds = expected ? value(*expected, i) : Holds::yes;
+      if (expected_holds == Holds::yes && value(*actual, i) == Holds::no) return false;
+    }
+    return true;
+  }
+
+ private:
+  enum class Holds : signed char { unknown, yes, no, error };
+
+  const std::vector<pep::Environment>& environments() {
+    if (!environments_) environments_ = generate_marker_environments(requires_python_);
+    return *environments_;
+  }
+
+  const std::string& text(const pep::Marker& marker) {
+    auto it = texts_.find(&marker);
+    if (it == texts_.end()) it = texts_.emplace(&marker, marker.str()).first;
+    return it->second;
+  }
+
+  Holds value(const pep::Marker& marker, std::size_t environment) {
+    auto& held = values_[&marker];
+    if (held.empty()) held.resize(environments().size(), Holds::unknown);
+    auto& result = held[environment];
+    if (result == Holds::unknown) {
+      try {
+        result = marker.evaluate(environments()[environment]) ? Holds::yes : Holds::no;
+      } catch (const std::exception&) {
+        result = Holds::error;
+      }
+    }
+    return result;
+  }
+
+  std::string_view requires_python_;
+  std::optional<std::vector<pep::Environment>> environments_;
+  std::unordered_map<const pep::Marker*, std::string> texts_;
+  std::unordered_map<const pep::Marker*, std::vector<Holds>> values_;
+};
 
 // Requirements by normalised name, the groups in order of first appearance
 // and the members of a group in input order.
@@ -74,20 +154,28 @@ std::vector<pep::Requirement> parse_all(const std::vector<std::string>& texts) {
   return requirements;
 }
 
-bool covers(const pep::Requirement& actual, const pep::Requirement& expected,
-            std::string_view requires_python) {
-  return marker_covers(expected.marker, actual.marker, requires_python) &&
-         std::includes(actual.extras.begin(), actual.extras.end(), expected.extras.begin(),
-                       expected.extras.end()) &&
-         specifier_covers(expected.specifier, actual.specifier);
-}
+// Whether an actual requirement covers an expected one, in one call.
+class Coverage {
+ public:
+  explicit Coverage(std::string_view requires_python) : markers_(requires_python) {}
 
-bool any_covers(const Groups::Group& actual, const pep::Requirement& expected,
-                std::string_view requires_python) {
-  return std::any_of(actual.begin(), actual.end(), [&](const pep::Requirement* candidate) {
-    return covers(*candidate, expected, requires_python);
-  });
-}
+  bool any_covers(const Groups::Group& actual, const pep::Requirement& expected) {
+    return std::any_of(actual.begin(), actual.end(), [&](const pep::Requirement* candidate) {
+      return covers(*candidate, expected);
+    });
+  }
+
+ private:
+  bool covers(const pep::Requirement& actual, const pep::Requirement& expected) {
+    return markers_.marker_covers(expected.marker, actual.marker) &&
+           std::includes(actual.extras.begin(), actual.extras.end(), expected.extras.begin(),
+                         expected.extras.end()) &&
+           bounds_.specifier_covers(expected.specifier, actual.specifier);
+  }
+
+  MarkerValues markers_;
+  LowestBounds bounds_;
+};
 
 }  // namespace
 
@@ -98,11 +186,12 @@ std::vector<std::string> requirements_not_satisfied_by(const std::vector<std::st
   auto actual_requirements = parse_all(actual);
   Groups expected_groups(expected_requirements);
   Groups actual_groups(actual_requirements);
+  Coverage coverage(requires_python);
   std::vector<std::string> not_covered;
   for (const auto& group : expected_groups.all()) {
     const auto* candidates = actual_groups.find(pep::canonicalize_name(group.front()->name));
     for (const auto* requirement : group) {
-      if (!candidates || !any_covers(*candidates, *requirement, requires_python)) {
+      if (!candidates || !coverage.any_covers(*candidates, *requirement)) {
         not_covered.push_back(requirement->str());
       }
     }
@@ -112,17 +201,7 @@ std::vector<std::string> requirements_not_satisfied_by(const std::vector<std::st
 
 bool marker_covers(const std::optional<pep::Marker>& expected,
                    const std::optional<pep::Marker>& actual, std::string_view requires_python) {
-  if (expected == actual || !actual) return true;
-  for (const auto& environment : generate_marker_environments(requires_python)) {
-    try {
-      bool expected_holds = !expected || expected->evaluate(environment);
-      bool actual_holds = actual->evaluate(environment);
-      if (expected_holds && !actual_holds) return false;
-    } catch (const std::exception&) {
-      // A marker that cannot be evaluated here decides nothing.
-    }
-  }
-  return true;
+  return MarkerValues(requires_python).marker_covers(expected, actual);
 }
 
 std::vector<pep::Environment> generate_marker_environments(std::string_view requires_python) {
@@ -140,17 +219,7 @@ std::vector<pep::Environment> generate_marker_environments(std::string_view requ
 }
 
 bool specifier_covers(const pep::SpecifierSet& expected, const pep::SpecifierSet& actual) {
-  const auto* expected_exact = first_clause(expected, "==");
-  const auto* actual_exact = first_clause(actual, "==");
-  if (expected_exact) {
-    if (actual_exact) return *expected_exact == *actual_exact;
-    auto actual_min = lowest_bound(actual);
-    return actual_min && *actual_min >= pep::Version::parse(*expected_exact);
-  }
-  auto expected_min = lowest_bound(expected);
-  auto actual_min = lowest_bound(actual);
-  if (!expected_min) return true;
-  return actual_min && *actual_min >= *expected_min;
+  return LowestBounds().specifier_covers(expected, actual);
 }
 
 std::optional<std::string> get_min_version(const pep::SpecifierSet& spec) {

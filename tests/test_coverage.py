@@ -206,7 +206,12 @@ requirements = st.tuples(names, extras, specifiers, markers).map(
     st.sampled_from([">=3.11", ">=3.12", ">=3.9,<4", ">=3.13.1"]),
 )
 def test_agrees_with_the_packaging_version(expected, actual, requires_python):
-    ref = REFERENCE.requirements_not_satisfied_by(expected, actual, requires_python)
+    try:
+        ref = REFERENCE.requirements_not_satisfied_by(expected, actual, requires_python)
+    except ValueError:  # such as "~=" with a one-part version
+        with pytest.raises(ValueError):
+            requirements_not_satisfied_by(expected, actual, requires_python)
+        return
     assert uncovered(expected, actual, requires_python) == normal(ref)
 
 
