@@ -195,8 +195,8 @@ class Reader {
   }
 
   // Reads one token with `reader` and moves past it.
-  template <typename Reader>
-  auto read(Reader reader) -> decltype(reader(std::string_view())) {
+  template <typename TokenReader>
+  auto read(TokenReader reader) -> decltype(reader(std::string_view())) {
     try {
       auto result = reader(std::string_view(loc_.iter(), loc_.end()));
       loc_.advance(static_cast<std::ptrdiff_t>(result.second));
