@@ -6,6 +6,7 @@ same algorithm on top of `packaging`, on the same inputs, in one run.
 Prints both timings and the ratio (reference time / tolve time).
 """
 import argparse
+import gc
 import random
 import time
 
@@ -132,13 +133,27 @@ def inputs(count, seed=1):
     return requirement_texts(rng, count, names), requirement_texts(rng, count, names)
 
 
-def best_time(function, repeat):
-    times = []
-    for _ in range(repeat):
+def timed(function):
+    # As timeit does, without the cyclic garbage collector's pauses.
+    gc.collect()
+    gc.disable()
+    try:
         start = time.perf_counter()
         result = function()
-        times.append(time.perf_counter() - start)
-    return min(times), result
+        return time.perf_counter() - start, result
+    finally:
+        gc.enable()
+
+
+def best_times(first, second, repeat):
+    """The best time of each, the two run in turn so that both meet the same load."""
+    first_times, second_times = [], []
+    for _ in range(repeat):
+        first_time, first_result = timed(first)
+        second_time, second_result = timed(second)
+        first_times.append(first_time)
+        second_times.append(second_time)
+    return (min(first_times), first_result), (min(second_times), second_result)
 
 
 def main():
@@ -146,14 +161,15 @@ def main():
 
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--count", type=int, default=5000, help="requirements in each list")
-    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
 
     expected, actual = inputs(args.count)
     requires_python = ">=3.11"
-    ours_time, ours_result = best_time(lambda: ours(expected, actual, requires_python), args.repeat)
-    ref_time, ref_result = best_time(
-        lambda: requirements_not_satisfied_by(expected, actual, requires_python), args.repeat
+    (ours_time, ours_result), (ref_time, ref_result) = best_times(
+        lambda: ours(expected, actual, requires_python),
+        lambda: requirements_not_satisfied_by(expected, actual, requires_python),
+        args.repeat,
     )
     normal = lambda texts: [str(Requirement(text)) for text in texts]  # noqa: E731
     agree = normal(ours_result) == normal(ref_result)

@@ -1,6 +1,7 @@
 #include "coverage.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <exception>
 #include <unordered_map>
@@ -41,100 +42,112 @@ std::string platform_system(std::string_view platform) {
   return system;
 }
 
-// Within one call a requirement meets many others, so what is learnt of a
-// specifier set or a marker is kept for the comparisons after it. Each fact
-// is worked out when first needed, so an error arises where it would anyway.
-class LowestBounds {
+// The test environments of a requires-python text, built when first needed.
+class Environments {
  public:
-  bool specifier_covers(const pep::SpecifierSet& expected, const pep::SpecifierSet& actual) {
-    const auto* expected_exact = first_clause(expected, "==");
-    const auto* actual_exact = first_clause(actual, "==");
-    if (expected_exact) {
-      if (actual_exact) return *expected_exact == *actual_exact;
-      const auto& actual_min = of(actual);
-      return actual_min && *actual_min >= pep::Version::parse(*expected_exact);
-    }
-    const auto& expected_min = of(expected);
-    const auto& actual_min = of(actual);
-    if (!expected_min) return true;
-    return actual_min && *actual_min >= *expected_min;
-  }
+  static constexpr std::size_t kCount = 3;
 
- private:
-  const std::optional<pep::Version>& of(const pep::SpecifierSet& spec) {
-    auto it = bounds_.find(&spec);
-    if (it == bounds_.end()) it = bounds_.emplace(&spec, lowest_bound(spec)).first;
-    return it->second;
-  }
+  explicit Environments(std::string_view requires_python) : requires_python_(requires_python) {}
 
-  std::unordered_map<const pep::SpecifierSet*, std::optional<pep::Version>> bounds_;
-};
-
-class MarkerValues {
- public:
-  explicit MarkerValues(std::string_view requires_python) : requires_python_(requires_python) {}
-
-  bool marker_covers(const std::optional<pep::Marker>& expected,
-                     const std::optional<pep::Marker>& actual) {
-    // Markers are equal when their text forms are.
-    if (!actual || (expected && text(*expected) == text(*actual))) return true;
-    for (std::size_t i = 0; i < environments().size(); ++i) {
-      // A marker that cannot be evaluated in an environment decides nothing there.
-      auto expected_holds = expected ? value(*expected, i) : Holds::yes;
-      if (expected_holds == Holds::yes && value(*actual, i) == Holds::no) return false;
-    }
-    return true;
-  }
-
- private:
-  enum class Holds : signed char { unknown, yes, no, error };
-
-  const std::vector<pep::Environment>& environments() {
+  const pep::Environment& operator[](std::size_t i) {
     if (!environments_) environments_ = generate_marker_environments(requires_python_);
-    return *environments_;
+    return (*environments_)[i];
   }
 
-  const std::string& text(const pep::Marker& marker) {
-    auto it = texts_.find(&marker);
-    if (it == texts_.end()) it = texts_.emplace(&marker, marker.str()).first;
-    return it->second;
-  }
-
-  Holds value(const pep::Marker& marker, std::size_t environment) {
-    auto& held = values_[&marker];
-    if (held.empty()) held.resize(environments().size(), Holds::unknown);
-    auto& result = held[environment];
-    if (result == Holds::unknown) {
-      try {
-        result = marker.evaluate(environments()[environment]) ? Holds::yes : Holds::no;
-      } catch (const std::exception&) {
-        result = Holds::error;
-      }
-    }
-    return result;
-  }
-
+ private:
   std::string_view requires_python_;
   std::optional<std::vector<pep::Environment>> environments_;
-  std::unordered_map<const pep::Marker*, std::string> texts_;
-  std::unordered_map<const pep::Marker*, std::vector<Holds>> values_;
 };
 
-// Requirements by normalised name, the groups in order of first appearance
-// and the members of a group in input order.
+enum class Holds : signed char { unknown, yes, no, error };
+
+// One side of a comparison: a specifier set and a marker, with what the
+// comparisons have learnt of them so far. Within one call a requirement
+// meets many others; each fact is worked out when first needed, so an error
+// still arises where it would without the keeping.
+struct Side {
+  const pep::SpecifierSet& specifier;
+  const std::optional<pep::Marker>& marker;
+  std::optional<std::optional<pep::Version>> lowest = {};
+  std::optional<std::string> marker_text = {};
+  std::array<Holds, Environments::kCount> holds = {};
+
+  const std::optional<pep::Version>& lowest_bound() {
+    if (!lowest) lowest = tolve::lowest_bound(specifier);
+    return *lowest;
+  }
+
+  // Markers are equal when their text forms are.
+  const std::string& text() {
+    if (!marker_text) marker_text = marker->str();
+    return *marker_text;
+  }
+
+  Holds holds_in(Environments& environments, std::size_t i) {
+    if (holds[i] == Holds::unknown) {
+      // Only the evaluation's errors are dropped, not those of the environments.
+      const auto& environment = environments[i];
+      try {
+        holds[i] = marker->evaluate(environment) ? Holds::yes : Holds::no;
+      } catch (const std::exception&) {
+        holds[i] = Holds::error;
+      }
+    }
+    return holds[i];
+  }
+};
+
+bool side_specifier_covers(Side& expected, Side& actual) {
+  const auto* expected_exact = first_clause(expected.specifier, "==");
+  const auto* actual_exact = first_clause(actual.specifier, "==");
+  if (expected_exact) {
+    if (actual_exact) return *expected_exact == *actual_exact;
+    const auto& actual_min = actual.lowest_bound();
+    return actual_min && *actual_min >= pep::Version::parse(*expected_exact);
+  }
+  const auto& expected_min = expected.lowest_bound();
+  const auto& actual_min = actual.lowest_bound();
+  if (!expected_min) return true;
+  return actual_min && *actual_min >= *expected_min;
+}
+
+bool side_marker_covers(Side& expected, Side& actual, Environments& environments) {
+  if (!actual.marker || (expected.marker && expected.text() == actual.text())) return true;
+  for (std::size_t i = 0; i < Environments::kCount; ++i) {
+    // A marker that cannot be evaluated in an environment decides nothing there.
+    auto expected_holds = expected.marker ? expected.holds_in(environments, i) : Holds::yes;
+    if (expected_holds == Holds::yes && actual.holds_in(environments, i) == Holds::no) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Parsed requirements with their sides, grouped by normalised name: the
+// groups in order of first appearance, the members of a group in input order.
 class Groups {
  public:
-  explicit Groups(const std::vector<pep::Requirement>& requirements) {
-    for (const auto& requirement : requirements) {
-      auto name = pep::canonicalize_name(requirement.name);
-      auto [it, added] = index_.try_emplace(name, groups_.size());
-      if (added) groups_.emplace_back();
-      groups_[it->second].push_back(&requirement);
+  explicit Groups(const std::vector<std::string>& texts) {
+    requirements_.reserve(texts.size());
+    for (const auto& text : texts) requirements_.push_back(pep::Requirement::parse(text));
+    sides_.reserve(texts.size());
+    for (std::size_t i = 0; i < requirements_.size(); ++i) {
+      const auto& requirement = requirements_[i];
+      sides_.push_back({requirement.specifier, requirement.marker});
+      auto [it, added] =
+          index_.try_emplace(pep::canonicalize_name(requirement.name), groups_.size());
+      if (added) groups_.push_back({it->first, {}});
+      groups_[it->second].members.push_back(i);
     }
   }
 
-  using Group = std::vector<const pep::Requirement*>;
+  struct Group {
+    std::string name;  // normalised
+    std::vector<std::size_t> members;
+  };
   const std::vector<Group>& all() const { return groups_; }
+  const pep::Requirement& requirement(std::size_t i) const { return requirements_[i]; }
+  Side& side(std::size_t i) { return sides_[i]; }
 
   // The group of the normalised name, or nullptr.
   const Group* find(const std::string& name) const {
@@ -143,57 +156,41 @@ class Groups {
   }
 
  private:
+  std::vector<pep::Requirement> requirements_;
+  std::vector<Side> sides_;
   std::unordered_map<std::string, std::size_t> index_;
   std::vector<Group> groups_;
 };
 
-std::vector<pep::Requirement> parse_all(const std::vector<std::string>& texts) {
-  std::vector<pep::Requirement> requirements;
-  requirements.reserve(texts.size());
-  for (const auto& text : texts) requirements.push_back(pep::Requirement::parse(text));
-  return requirements;
+bool covers(Groups& actual, std::size_t a, Groups& expected, std::size_t e,
+            Environments& environments) {
+  const auto& actual_extras = actual.requirement(a).extras;
+  const auto& expected_extras = expected.requirement(e).extras;
+  return side_marker_covers(expected.side(e), actual.side(a), environments) &&
+         std::includes(actual_extras.begin(), actual_extras.end(), expected_extras.begin(),
+                       expected_extras.end()) &&
+         side_specifier_covers(expected.side(e), actual.side(a));
 }
-
-// Whether an actual requirement covers an expected one, in one call.
-class Coverage {
- public:
-  explicit Coverage(std::string_view requires_python) : markers_(requires_python) {}
-
-  bool any_covers(const Groups::Group& actual, const pep::Requirement& expected) {
-    return std::any_of(actual.begin(), actual.end(), [&](const pep::Requirement* candidate) {
-      return covers(*candidate, expected);
-    });
-  }
-
- private:
-  bool covers(const pep::Requirement& actual, const pep::Requirement& expected) {
-    return markers_.marker_covers(expected.marker, actual.marker) &&
-           std::includes(actual.extras.begin(), actual.extras.end(), expected.extras.begin(),
-                         expected.extras.end()) &&
-           bounds_.specifier_covers(expected.specifier, actual.specifier);
-  }
-
-  MarkerValues markers_;
-  LowestBounds bounds_;
-};
 
 }  // namespace
 
 std::vector<std::string> requirements_not_satisfied_by(const std::vector<std::string>& expected,
                                                        const std::vector<std::string>& actual,
                                                        std::string_view requires_python) {
-  auto expected_requirements = parse_all(expected);
-  auto actual_requirements = parse_all(actual);
-  Groups expected_groups(expected_requirements);
-  Groups actual_groups(actual_requirements);
-  Coverage coverage(requires_python);
+  Groups expected_groups(expected);
+  Groups actual_groups(actual);
+  Environments environments(requires_python);
   std::vector<std::string> not_covered;
   for (const auto& group : expected_groups.all()) {
-    const auto* candidates = actual_groups.find(pep::canonicalize_name(group.front()->name));
-    for (const auto* requirement : group) {
-      if (!candidates || !coverage.any_covers(*candidates, *requirement)) {
-        not_covered.push_back(requirement->str());
-      }
+    const auto* candidates = actual_groups.find(group.name);
+    for (auto e : group.members) {
+      // The first actual requirement that covers ends the search.
+      bool covered =
+          candidates &&
+          std::any_of(candidates->members.begin(), candidates->members.end(), [&](auto a) {
+            return covers(actual_groups, a, expected_groups, e, environments);
+          });
+      if (!covered) not_covered.push_back(expected_groups.requirement(e).str());
     }
   }
   return not_covered;
@@ -201,7 +198,11 @@ std::vector<std::string> requirements_not_satisfied_by(const std::vector<std::st
 
 bool marker_covers(const std::optional<pep::Marker>& expected,
                    const std::optional<pep::Marker>& actual, std::string_view requires_python) {
-  return MarkerValues(requires_python).marker_covers(expected, actual);
+  pep::SpecifierSet none;
+  Side expected_side{none, expected};
+  Side actual_side{none, actual};
+  Environments environments(requires_python);
+  return side_marker_covers(expected_side, actual_side, environments);
 }
 
 std::vector<pep::Environment> generate_marker_environments(std::string_view requires_python) {
@@ -219,7 +220,10 @@ std::vector<pep::Environment> generate_marker_environments(std::string_view requ
 }
 
 bool specifier_covers(const pep::SpecifierSet& expected, const pep::SpecifierSet& actual) {
-  return LowestBounds().specifier_covers(expected, actual);
+  std::optional<pep::Marker> none;
+  Side expected_side{expected, none};
+  Side actual_side{actual, none};
+  return side_specifier_covers(expected_side, actual_side);
 }
 
 std::optional<std::string> get_min_version(const pep::SpecifierSet& spec) {
