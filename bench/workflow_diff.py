@@ -1,0 +1,63 @@
+"""How long `tolve config-diff --workflow` takes on a 10,000-line workflow file with
+scattered changes, against GNU diff -u on the same two files.
+
+Run with the installed package: python bench/workflow_diff.py
+"""
+
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import tolve
+
+PACKAGE_DIR = pathlib.Path(tolve.__file__).parent
+LINES = 10_000
+VALUES = dict(name="demo", description="d", author_name="a", author_email="e",
+              license_spdx="MIT", python_version=">=3.11")
+
+
+def best_of(runs, command, cwd):
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(command, cwd=cwd, capture_output=True)
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def workflow_text(template_lines):
+    lines = []
+    while len(lines) < LINES:
+        lines.extend(f"{line}  # copy {len(lines)}" if i % 97 == 0 else line
+                     for i, line in enumerate(template_lines or ["x"]))
+    return "\n".join(lines[:LINES]) + "\n"
+
+
+def main():
+    template = (PACKAGE_DIR / "pyproject.toml.tpl").read_text().format(**VALUES)
+    rendered = (PACKAGE_DIR / "build.yml.tpl").read_text().format(project_name="demo")
+    with tempfile.TemporaryDirectory() as directory:
+        project = pathlib.Path(directory)
+        (project / "pyproject.toml").write_text(template)
+        workflow = project / ".github/workflows/build.yml"
+        workflow.parent.mkdir(parents=True)
+        workflow.write_text(workflow_text(rendered.splitlines()))
+        (project / "rendered.yml").write_text(rendered)
+        tolve_command = [shutil.which("tolve"), "config-diff", "--workflow"]
+        check = subprocess.run(tolve_command, cwd=project, capture_output=True, text=True)
+        if check.returncode != 1:
+            sys.exit(f"expected one finding, got status {check.returncode}: {check.stderr[:500]}")
+        seconds = best_of(5, tolve_command, project)
+        startup = best_of(5, [shutil.which("tolve"), "config-diff"], project)
+        reference = best_of(5, ["diff", "-u", str(workflow), "rendered.yml"], project)
+    print(f"tolve config-diff --workflow, {LINES} lines: {seconds * 1000:.1f} ms "
+          f"(of which start-up and pyproject check {startup * 1000:.1f} ms)")
+    print(f"GNU diff -u on the same files: {reference * 1000:.1f} ms")
+    print(f"ratio (tolve - start-up) / diff -u: {(seconds - startup) / reference:.2f}")
+
+
+if __name__ == "__main__":
+    main()
