@@ -1,8 +1,13 @@
 // tolve.cli: the command line. Loading it loads every module of the package.
 #include <pybind11/stl.h>
 
+#include "arg_parser.h"
 #include "cli.h"
+#include "commands.h"
+#include "errors.h"
 #include "modules.h"
+#include "project_config.h"
+#include "prompt.h"
 
 namespace tolve::binding {
 namespace {
@@ -28,6 +33,117 @@ void import_package_modules(py::module_& m) {
   }
 }
 
+// The attributes a handler may read from its `args` object.
+const std::pair<const char*, cli::Field> kArgFields[] = {
+    {"directory", &Args::directory},
+    {"command", &Args::command},
+    {"extras", &Args::extras},
+    {"wheel", &Args::wheel},
+    {"arch", &Args::arch},
+    {"libc", &Args::libc},
+    {"python", &Args::python},
+    {"setup", &Args::setup},
+    {"teardown", &Args::teardown},
+    {"path", &Args::path},
+    {"sdist", &Args::sdist},
+    {"native_wheel", &Args::native_wheel},
+    {"executable", &Args::executable},
+    {"no_compress", &Args::no_compress},
+    {"no_lto", &Args::no_lto},
+    {"fix", &Args::fix},
+    {"workflow", &Args::workflow},
+    {"colour", &Args::colour},
+    {"name", &Args::name},
+    {"description", &Args::description},
+    {"author_name", &Args::author_name},
+    {"author_email", &Args::author_email},
+    {"license", &Args::license},
+};
+
+// lint and config-diff refuse a value of these that is not a bool, as the
+// command line never gives one; other flags take the value's truth.
+bool is_checked_flag(std::string_view name) {
+  return name == "fix" || name == "workflow" || name == "colour";
+}
+
+void set_field(Args& args, const char* name, const cli::Field& field, py::handle value) {
+  std::visit(
+      [&](auto member) {
+        using Member = decltype(member);
+        if constexpr (std::is_same_v<Member, bool Args::*>) {
+          if (is_checked_flag(name) && !py::isinstance<py::bool_>(value)) throw AssertionFailed("");
+          args.*member = py::bool_(py::reinterpret_borrow<py::object>(value));
+        } else if constexpr (!std::is_same_v<Member, std::monostate>) {
+          args.*member = value.cast<std::remove_reference_t<decltype(args.*member)>>();
+        }
+      },
+      field);
+}
+
+// Any object with the command's fields as attributes (an argparse or
+// SimpleNamespace); attributes it lacks keep their command-line defaults.
+Args to_args(py::handle object, const char* command) {
+  Args args;
+  args.command = command;
+  for (const auto& [name, field] : kArgFields) {
+    if (py::hasattr(object, name)) set_field(args, name, field, object.attr(name));
+  }
+  return args;
+}
+
+// The parser handed to a handler called from Python: its usage is the
+// object's format_usage() when it has one (an argparse parser), else the
+// tool's own top-level usage.
+class PythonParser : public Parser {
+ public:
+  explicit PythonParser(py::object parser) : parser_(std::move(parser)), own_(current_package()) {}
+  const Package& package() const override { return own_.package(); }
+  std::string usage() const override {
+    if (py::hasattr(parser_, "format_usage"))
+      return parser_.attr("format_usage")().cast<std::string>();
+    return own_.usage();
+  }
+
+ private:
+  py::object parser_;
+  cli::TopLevelParser own_;
+};
+
+// Both streams are flushed before and after, so output written from Python
+// and from the core keeps its order.
+template <class Call>
+auto with_flushed_streams(Call call) {
+  flush_standard_streams();
+  struct FlushOnExit {
+    ~FlushOnExit() { std::fflush(stdout), std::fflush(stderr); }
+  } flush_on_exit;
+  return call();
+}
+
+using Handler = int (*)(const Args&, const Parser&);
+
+void def_handler(py::module_& m, const char* function, const char* command, Handler handler,
+                 const char* args_name, const char* parser_name, const char* doc) {
+  m.def(
+      function,
+      [command, handler](py::object args, py::object parser) {
+        const Args converted = to_args(args, command);
+        const PythonParser python_parser(std::move(parser));
+        return with_flushed_streams([&] { return handler(converted, python_parser); });
+      },
+      py::arg(args_name), py::arg(parser_name), doc);
+}
+
+std::optional<std::string> get_arg(std::optional<std::string> value, const std::string& prompt) {
+  return with_flushed_streams([&] { return tolve::get_arg(value, prompt); });
+}
+
+py::object validate_extras(py::object config, py::object extras) {
+  tolve::validate_extras(py::cast<const ProjectConfig&>(config),
+                         extras.cast<std::vector<std::string>>());
+  return extras;
+}
+
 int main(py::object argv) {
   std::vector<std::string> args;
   if (argv.is_none()) {
@@ -36,18 +152,43 @@ int main(py::object argv) {
   } else {
     args = argv.cast<std::vector<std::string>>();
   }
-  flush_standard_streams();
-  struct FlushOnExit {
-    ~FlushOnExit() { std::fflush(stdout), std::fflush(stderr); }
-  } flush_on_exit;
-  return cli::main(args, current_package());
+  return with_flushed_streams([&] { return cli::main(args, current_package()); });
 }
+
+constexpr const char* kValidateExtrasDoc = R"(Validate that extras are defined in pyproject.toml.
+
+Args:
+    config: ProjectConfig instance.
+    extras: List of extra names provided by user.
+
+Returns:
+    List of validated extra names.
+
+Raises:
+    ValueError: If an extra is not defined in pyproject.toml.)";
 
 }  // namespace
 
 void populate_cli(py::module_& m) {
+  py::options options;
+  options.disable_function_signatures();
   m.doc() = "Main CLI for tolve.";
   import_package_modules(m);
+  m.def("validate_extras", &validate_extras, py::arg("config"), py::arg("extras"),
+        kValidateExtrasDoc);
+  m.def("get_arg", &get_arg, py::arg("value"), py::arg("prompt"),
+        "Get value from flag or prompt if interactive terminal.");
+  def_handler(m, "cmd_init", "init", cmd_init, "args", "parser", "Handle the init command.");
+  def_handler(m, "cmd_requirements", "requirements", cmd_requirements, "args", "_parser",
+              "Handle the requirements command.");
+  def_handler(m, "cmd_test", "test", cmd_test, "args", "_parser", "Handle the test command.");
+  def_handler(m, "cmd_build", "build", cmd_build, "args", "_parser", "Handle the build command.");
+  def_handler(m, "cmd_clean", "clean", cmd_clean, "_args", "_parser", "Handle the clean command.");
+  def_handler(m, "cmd_lint", "lint", cmd_lint, "args", "_parser", "Handle the lint command.");
+  def_handler(m, "cmd_config_diff", "config-diff", cmd_config_diff, "args", "_parser",
+              "Handle the config-diff command.");
+  def_handler(m, "cmd_status", "status", cmd_status, "_args", "_parser",
+              "Handle the status command.");
   m.def("main", &main, py::arg("argv") = py::none(), "Main entry point for tolve.");
   // The package entry takes `main` from here, so it can load only now.
   py::module_::import("tolve.__main__");
