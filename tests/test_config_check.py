@@ -96,17 +96,9 @@ def test_a_matching_project_gives_no_finding(project):
 
 
 def test_a_project_made_by_init_gives_no_finding(tmp_path):
-    child = pexpect.spawn(
-        "tolve",
-        ["init", "--name", "demo", "--description", "A demo", "--author-name", "Ada",
-         "--author-email", "ada@example.org"],
-        cwd=str(tmp_path), encoding="utf-8", timeout=60,
-    )
-    if child.expect(["License spdx identifier: ", pexpect.EOF]) == 0:
-        child.sendline("MIT")
-        child.expect(pexpect.EOF)
-    child.close()
-    assert child.exitstatus == 0
+    made = run_tolve("init", "--name", "demo", "--description", "A demo", "--author-name", "Ada",
+                     "--author-email", "ada@example.org", "--license", "MIT", cwd=tmp_path)
+    assert made.returncode == 0, made.stderr
     result = check(tmp_path, "--workflow")
     assert (result.returncode, result.stderr) == (0, "")
 
@@ -211,7 +203,8 @@ def test_exclude_lists_need_the_template_entries_only(project, tool):
     document = matching()
     document["tool"][tool]["exclude"] = [".venv", *reversed(expected), expected[0]]
     write(project, document)
-    assert (check(project).returncode, check(project).stderr) == (0, "")
+    result = check(project)
+    assert (result.returncode, result.stderr) == (0, "")
 
     del document["tool"][tool]["exclude"]
     write(project, document)
