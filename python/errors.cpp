@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <pybind11/stl.h>
+
 #include "errors.h"
 #include "modules.h"
 

@@ -25,5 +25,6 @@ PYBIND11_MODULE(tolve, m) {
   m.doc() = "tolve - A Python module to replace Makefile workflows.";
   m.attr("__version__") = installed_version();
   tolve::binding::register_error_translators();
+  tolve::binding::install_interrupt_check();
   tolve::binding::install_import_finder(m);
 }

@@ -29,6 +29,9 @@ void bind_config_check(py::module_& m);
 // Installs the translators from core errors to Python exceptions.
 void register_error_translators();
 
+// Lets a signal that Python has flagged (Ctrl-C) end a wait for a child.
+void install_interrupt_check();
+
 // The directory and version of the loaded package, read from `tolve` itself.
 Package current_package();
 

@@ -1,8 +1,160 @@
-// Version, Specifier and SpecifierSet in tolve.config.
+// Version, Specifier and SpecifierSet in tolve.config, shaped like the classes
+// of the same names in the `packaging` library.
+#include <pybind11/operators.h>
+#include <pybind11/stl.h>
+
 #include "modules.h"
+#include "pep/errors.h"
+#include "pep/specifier.h"
+#include "pep/version.h"
 
 namespace tolve::binding {
+namespace {
 
-void bind_pep440(py::module_&) {}
+py::exception<pep::InvalidVersion>* invalid_version_type = nullptr;
+py::exception<pep::InvalidSpecifier>* invalid_specifier_type = nullptr;
+
+// Text from Python as UTF-8; lone surrogates pass through, so that they are
+// rejected as invalid text rather than as a wrong argument type.
+std::string utf8(py::handle text) {
+  if (!PyUnicode_Check(text.ptr())) {
+    throw py::type_error("expected str, got " + std::string(Py_TYPE(text.ptr())->tp_name));
+  }
+  auto bytes = py::reinterpret_steal<py::bytes>(
+      PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
+  if (!bytes) throw py::error_already_set();
+  return bytes.cast<std::string>();
+}
+
+py::str from_utf8(const std::string& text) {
+  auto decoded = py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogatepass"));
+  if (!decoded) throw py::error_already_set();
+  return decoded;
+}
+
+py::int_ to_int(const std::string& digits) {
+  auto number = py::reinterpret_steal<py::int_>(PyLong_FromString(digits.c_str(), nullptr, 10));
+  if (!number) throw py::error_already_set();
+  return number;
+}
+
+py::object optional_int(const std::optional<std::string>& digits) {
+  return digits ? py::object(to_int(*digits)) : py::object(py::none());
+}
+
+// The message Python users know: the rejected text in Python's own quoting.
+void set_invalid_text(py::handle type, const char* label, const std::exception& e,
+                      const std::optional<std::string>& text) {
+  if (!text) {
+    py::set_error(type, e.what());
+    return;
+  }
+  py::set_error(type, py::str("{}{!r}").format(label, from_utf8(*text)));
+}
+
+void translate_invalid_text(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const pep::InvalidVersion& e) {
+    set_invalid_text(*invalid_version_type, "Invalid version: ", e, e.text);
+  } catch (const pep::InvalidSpecifier& e) {
+    set_invalid_text(*invalid_specifier_type, "Invalid specifier: ", e, e.text);
+  }
+}
+
+// `item` is a Version or the text of one.
+template <typename Clauses>
+bool contains(const Clauses& clauses, py::handle item, std::optional<bool> prereleases) {
+  if (py::isinstance<pep::Version>(item)) {
+    return clauses.contains(item.cast<const pep::Version&>(), prereleases);
+  }
+  return clauses.contains(utf8(item), prereleases);
+}
+
+py::str repr_of(const char* type, const std::string& text) {
+  return py::str("<{}({!r})>").format(type, from_utf8(text));
+}
+
+void bind_version(py::module_& m) {
+  py::class_<pep::Version>(m, "Version")
+      .def(py::init([](py::handle text) { return pep::Version::parse(utf8(text)); }),
+           py::arg("version"))
+      .def("__str__", &pep::Version::str)
+      .def("__repr__", [](const pep::Version& v) { return repr_of("Version", v.str()); })
+      .def("__hash__", &pep::Version::hash)
+      .def(py::self == py::self)
+      .def(py::self != py::self)
+      .def(py::self < py::self)
+      .def(py::self <= py::self)
+      .def(py::self > py::self)
+      .def(py::self >= py::self)
+      .def_property_readonly("epoch", [](const pep::Version& v) { return to_int(v.epoch()); })
+      .def_property_readonly("release",
+                             [](const pep::Version& v) {
+                               py::tuple release(v.release().size());
+                               for (std::size_t i = 0; i < v.release().size(); ++i) {
+                                 release[i] = to_int(v.release()[i]);
+                               }
+                               return release;
+                             })
+      .def_property_readonly("pre",
+                             [](const pep::Version& v) -> py::object {
+                               static const char* const kLetters[] = {"a", "b", "rc"};
+                               if (!v.pre()) return py::none();
+                               return py::make_tuple(kLetters[static_cast<int>(v.pre()->kind)],
+                                                     to_int(v.pre()->number));
+                             })
+      .def_property_readonly("post", [](const pep::Version& v) { return optional_int(v.post()); })
+      .def_property_readonly("dev", [](const pep::Version& v) { return optional_int(v.dev()); })
+      .def_property_readonly("local", &pep::Version::local_label)
+      .def_property_readonly("public",
+                             [](const pep::Version& v) { return v.public_version().str(); })
+      .def_property_readonly("base_version", &pep::Version::base_version)
+      .def_property_readonly("is_prerelease", &pep::Version::is_prerelease)
+      .def_property_readonly("is_devrelease", &pep::Version::is_devrelease)
+      .def_property_readonly("is_postrelease", &pep::Version::is_postrelease);
+}
+
+void bind_specifiers(py::module_& m) {
+  py::class_<pep::Specifier>(m, "Specifier")
+      .def(py::init([](py::handle text) { return pep::Specifier::parse(utf8(text)); }),
+           py::arg("spec"))
+      .def_property_readonly("operator", &pep::Specifier::op)
+      .def_property_readonly("version", &pep::Specifier::version)
+      .def("contains", &contains<pep::Specifier>, py::arg("item"),
+           py::arg("prereleases") = py::none())
+      .def("__contains__",
+           [](const pep::Specifier& s, py::handle item) { return contains(s, item, std::nullopt); })
+      .def("__str__", &pep::Specifier::str)
+      .def("__repr__", [](const pep::Specifier& s) { return repr_of("Specifier", s.str()); });
+
+  py::class_<pep::SpecifierSet>(m, "SpecifierSet")
+      .def(py::init([](py::handle text) { return pep::SpecifierSet::parse(utf8(text)); }),
+           py::arg("specifiers") = "")
+      .def("__iter__",
+           [](const pep::SpecifierSet& set) { return py::iter(py::cast(set.clauses())); })
+      .def("__len__", [](const pep::SpecifierSet& set) { return set.clauses().size(); })
+      .def("contains", &contains<pep::SpecifierSet>, py::arg("item"),
+           py::arg("prereleases") = py::none())
+      .def("__contains__", [](const pep::SpecifierSet& set,
+                              py::handle item) { return contains(set, item, std::nullopt); })
+      .def("__str__", &pep::SpecifierSet::str)
+      .def("__repr__",
+           [](const pep::SpecifierSet& set) { return repr_of("SpecifierSet", set.str()); });
+}
+
+}  // namespace
+
+void bind_pep440(py::module_& m) {
+  invalid_version_type =
+      &py::register_exception<pep::InvalidVersion>(m, "InvalidVersion", PyExc_ValueError);
+  invalid_specifier_type =
+      &py::register_exception<pep::InvalidSpecifier>(m, "InvalidSpecifier", PyExc_ValueError);
+  // Registered last, so it is tried before the plain translators above.
+  py::register_exception_translator(translate_invalid_text);
+  bind_version(m);
+  bind_specifiers(m);
+}
 
 }  // namespace tolve::binding

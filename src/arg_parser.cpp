@@ -121,9 +121,8 @@ Args ArgumentParser::parse(const std::vector<std::string>& argv) const {
   if (i == argv.size()) fail(top, "the following arguments are required: command");
   auto command = std::ranges::find(spec_.commands, argv[i], &Command::name);
   if (command == spec_.commands.end()) {
-    std::vector<std::string> names;
-    for (const auto& c : spec_.commands) names.push_back(c.name);
-    fail(top, "argument command: invalid choice: " + repr(argv[i]) + " " + choices_text(names));
+    fail(top, "argument command: invalid choice: " + repr(argv[i]) + " " +
+                  choices_text(command_names()));
   }
   args.command = command->name;
   parse_command(*command, argv, i + 1, args, unrecognized);
@@ -270,10 +269,14 @@ std::string ArgumentParser::help(const Level& level) const {
   return usage(level) + "\n" + description + format_sections(sections);
 }
 
-std::string ArgumentParser::command_choices() const {
+std::vector<std::string> ArgumentParser::command_names() const {
   std::vector<std::string> names;
   for (const auto& command : spec_.commands) names.push_back(command.name);
-  return "{" + join(names, ",") + "}";
+  return names;
+}
+
+std::string ArgumentParser::command_choices() const {
+  return "{" + join(command_names(), ",") + "}";
 }
 
 // How an option's value is shown: argparse's default is the option's long

@@ -72,6 +72,7 @@ class ArgumentParser {
 
   std::string usage(const Level& level) const;
   std::string help(const Level& level) const;
+  std::vector<std::string> command_names() const;
   std::string command_choices() const;
   static std::string metavar(const Argument& argument);
   static std::string value_text(const Argument& option);

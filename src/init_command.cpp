@@ -21,8 +21,12 @@ bool entry_exists(const fs::path& path) {
   return fs::exists(path, error);
 }
 
+// Fails as a Python user expects: FileNotFoundError for an empty path,
+// FileExistsError for something other than a directory in the way.
 void make_directories(const fs::path& path) {
+  if (path.empty()) throw OsError(ENOENT, path);
   std::error_code error;
+  if (fs::exists(path, error) && !fs::is_directory(path, error)) throw OsError(EEXIST, path);
   fs::create_directories(path, error);
   if (error) throw OsError(error.value(), path);
 }

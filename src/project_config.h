@@ -46,6 +46,8 @@ class ProjectConfig {
 
  private:
   explicit ProjectConfig(TomlValue data) : data_(std::move(data)) {}
+  // The value of a key of [project]; NotATable when `project` is no table.
+  std::optional<TomlValue> project_value(const std::string& key) const;
   TomlValue data_;
 };
 

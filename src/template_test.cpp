@@ -56,7 +56,8 @@ TEST(RenderTemplate, MalformedBracesAreValueErrors) {
 class ReadTemplateTest : public testing::Test {
  protected:
   void SetUp() override {
-    package_.dir = std::filesystem::path(testing::TempDir()) / "read_template_test";
+    package_.dir = std::filesystem::path(testing::TempDir()) /
+                   testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(package_.dir);
   }
   void TearDown() override { std::filesystem::remove_all(package_.dir); }

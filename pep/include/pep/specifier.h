@@ -12,38 +12,75 @@ namespace pep {
 
 class Specifier {
  public:
-  // One clause such as ">=3.11" or "==3.12.*". Throws InvalidSpecifier.
+  // One clause such as ">=3.11" or "==3.12.*", white space allowed around the
+  // operator and the version. Throws InvalidSpecifier naming the text.
   static Specifier parse(std::string_view text);
 
-  const std::string& op() const { return op_; }            // "~=", "==", "!=", "<=", ">=", "<", ">", "==="
+  const std::string& op() const { return op_; }  // "~=", "==", "!=", "<=", ">=", "<", ">", "==="
   const std::string& version() const { return version_; }  // what follows the operator, as written
 
-  // Containment by the standard's rules; `prereleases` unset means the
-  // standard's default (pre-releases only when the clause names one).
+  // Containment by the standard's rules. A pre-release matches unless
+  // `prereleases` is false: it is the one candidate, so nothing better exists.
+  // A text that is not a valid version matches only "===" with the same text.
   bool contains(const Version& v, std::optional<bool> prereleases = std::nullopt) const;
-  bool contains(std::string_view version_text, std::optional<bool> prereleases = std::nullopt) const;
+  bool contains(std::string_view version_text,
+                std::optional<bool> prereleases = std::nullopt) const;
 
-  std::string str() const;  // operator followed by the version text
+  std::string str() const { return op_ + version_; }  // operator followed by the version text
+
+  // The clause with its version normalised, "==1.0.0" and "==1" alike; two
+  // clauses with the same canonical text are the same clause.
+  std::string canonical_str() const;
 
  private:
+  friend class SpecifierSet;
+
+  enum class Kind : unsigned char {
+    kCompatible,
+    kEqual,
+    kNotEqual,
+    kLessEqual,
+    kGreaterEqual,
+    kLess,
+    kGreater,
+    kArbitrary
+  };
+
+  bool read(std::string_view text);
+  bool matches(const Version& v, std::string_view item_text) const;
+  bool matches_equal(const Version& v) const;
+  bool matches_prefix(const Version& v) const;
+  bool matches_less(const Version& v) const;
+  bool matches_greater(const Version& v) const;
+
   std::string op_;
   std::string version_;
+  Kind kind_ = Kind::kArbitrary;
+  bool wildcard_ = false;
+  std::optional<Version> spec_;  // the parsed version; absent for "===" and "==V.*"
+  // "==V.*", "!=V.*" and "~=": the release prefix to match; "<": the earliest
+  // pre-release of the version, which the clause excludes with its family.
+  std::optional<Version> bound_;
 };
 
 class SpecifierSet {
  public:
-  // Clauses separated by commas; the empty text is the empty set.
-  // Throws InvalidSpecifier.
+  // Clauses separated by commas; empty and blank clauses are skipped, so the
+  // empty text is the empty set. Throws InvalidSpecifier naming the clause.
   static SpecifierSet parse(std::string_view text);
 
   // The clauses in the order in which they were written.
   const std::vector<Specifier>& clauses() const { return clauses_; }
   bool empty() const { return clauses_.empty(); }
 
+  // Every clause matches; with `prereleases` false, pre-releases never do.
   bool contains(const Version& v, std::optional<bool> prereleases = std::nullopt) const;
-  bool contains(std::string_view version_text, std::optional<bool> prereleases = std::nullopt) const;
+  bool contains(std::string_view version_text,
+                std::optional<bool> prereleases = std::nullopt) const;
 
-  std::string str() const;  // the clauses joined with ","
+  // The clauses sorted by their text and joined with ",", each clause once
+  // (same canonical text): ">=1,!=1.5" gives "!=1.5,>=1".
+  std::string str() const;
 
  private:
   std::vector<Specifier> clauses_;

@@ -1,0 +1,13 @@
+// Text read from a child, which may write any bytes.
+#pragma once
+
+#include <string>
+
+namespace tolve {
+
+// Replaces each ill-formed UTF-8 sequence of `text` with U+FFFD, one for
+// each maximal subpart (as Unicode recommends, and Python's "replace" does).
+// Valid text is left as it is, without a copy.
+void repair_utf8(std::string& text);
+
+}  // namespace tolve

@@ -1,0 +1,376 @@
+"""PEP 440 versions and specifiers of tolve.config, checked against `packaging`.
+
+`packaging` is the reference: tables pin the cases that matter, and generated
+cases compare validity, normal forms, ordering, containment and text forms.
+Where we differ from it on purpose, the difference has its own test.
+"""
+
+import itertools
+
+import packaging.specifiers as ref_specifiers
+import packaging.version as ref_version
+import pytest
+from packaging.utils import canonicalize_version
+from hypothesis import HealthCheck, assume, given, settings
+from hypothesis import strategies as st
+
+from tolve.config import (
+    InvalidSpecifier,
+    InvalidVersion,
+    Specifier,
+    SpecifierSet,
+    Version,
+)
+
+GENERATED = settings(
+    max_examples=400, deadline=None, database=None, suppress_health_check=list(HealthCheck)
+)
+
+
+def outcome(make, text):
+    """The parsed object's text form, or the error's type name and message."""
+    try:
+        return ("ok", str(make(text)))
+    except ValueError as error:
+        return ("error", str(error))
+
+
+# --- generated texts -------------------------------------------------------
+
+SPACES = ["", "", "", " ", "\t", "\n ", "\xa0", "\u3000"]
+SEPARATORS = ["", "", ".", "-", "_"]
+
+
+def spelled(word):
+    return st.sampled_from([word, word.upper(), word.capitalize()])
+
+
+def numbers(small):
+    if small:
+        return st.sampled_from(["0", "1", "2", "00", "01"])
+    return st.one_of(
+        st.integers(0, 12).map(str),
+        st.integers(0, 10**30).map(str),
+        st.tuples(st.integers(1, 3), st.integers(0, 99)).map(lambda t: "0" * t[0] + str(t[1])),
+    )
+
+
+@st.composite
+def version_texts(draw, small=False, local=True, spaces=True):
+    number = numbers(small)
+    sep = st.sampled_from(SEPARATORS)
+    text = draw(st.sampled_from(SPACES)) if spaces else ""
+    text += draw(st.sampled_from(["", "", "", "v", "V"]))
+    if draw(st.integers(0, 5)) == 0:
+        text += draw(number) + "!"
+    text += ".".join(draw(st.lists(number, min_size=1, max_size=4)))
+    if draw(st.booleans()):
+        word = draw(st.sampled_from(["a", "b", "c", "rc", "alpha", "beta", "pre", "preview"]))
+        text += draw(sep) + draw(spelled(word)) + draw(sep) + draw(st.one_of(st.just(""), number))
+    if draw(st.integers(0, 2)) == 0:
+        if draw(st.booleans()):
+            text += "-" + draw(number)
+        else:
+            word = draw(spelled(draw(st.sampled_from(["post", "rev", "r"]))))
+            text += draw(sep) + word + draw(sep) + draw(st.one_of(st.just(""), number))
+    if draw(st.integers(0, 2)) == 0:
+        text += draw(sep) + draw(spelled("dev")) + draw(sep) + draw(st.one_of(st.just(""), number))
+    if local and draw(st.integers(0, 3)) == 0:
+        label = st.one_of(number, st.sampled_from(["abc", "Ubuntu", "x1", "1x", "Z"]))
+        parts = draw(st.lists(label, min_size=1, max_size=3))
+        text += "+" + "".join(p + draw(st.sampled_from(".-_")) for p in parts[:-1]) + parts[-1]
+    if spaces:
+        text += draw(st.sampled_from(SPACES))
+    return text
+
+
+NOISE = "0123456789.!+-_*=~<>,;() vVaAbcdeEfpPorRstx\t\u2000\u200b\uff11é"
+
+
+@st.composite
+def mutated(draw, texts):
+    """A text with one character inserted, removed or replaced."""
+    text = draw(texts)
+    at = draw(st.integers(0, len(text)))
+    char = draw(st.sampled_from(NOISE))
+    how = draw(st.sampled_from(["insert", "remove", "replace"]))
+    if how == "insert":
+        return text[:at] + char + text[at:]
+    if how == "remove":
+        return text[:at] + text[at + 1 :]
+    return text[:at] + char + text[at + 1 :]
+
+
+any_version_texts = st.one_of(
+    version_texts(), mutated(version_texts()), st.text(alphabet=NOISE, max_size=12)
+)
+
+OPERATORS = ["~=", "==", "!=", "<=", ">=", "<", ">", "==="]
+
+
+@st.composite
+def clause_texts(draw, small=False):
+    op = draw(st.sampled_from(OPERATORS))
+    gap = draw(st.sampled_from(["", "", " ", "  "]))
+    if op == "===":
+        version = draw(st.one_of(version_texts(small, spaces=False), st.text("abcXYZ.1", max_size=5)))
+    elif op in ("==", "!=") and draw(st.integers(0, 3)) == 0:
+        release = ".".join(draw(st.lists(numbers(small), min_size=1, max_size=3)))
+        version = draw(st.sampled_from(["", "v"])) + release + ".*"
+    else:
+        version = draw(version_texts(small, local=op in ("==", "!="), spaces=False))
+    return draw(st.sampled_from(SPACES)) + op + gap + version + draw(st.sampled_from(SPACES))
+
+
+@st.composite
+def set_texts(draw, small=False):
+    clauses = draw(st.lists(clause_texts(small), max_size=3))
+    return ",".join(clauses)
+
+
+def compatible_prefix_differs(set_text):
+    """Whether `packaging` reads the prefix of a "~=" clause from its raw
+    spelling differently from the parsed version (see the test of it below)."""
+    for clause in ref_specifiers.SpecifierSet(set_text):
+        if clause.operator != "~=":
+            continue
+        parts = ref_specifiers._version_split(clause.version)
+        kept = list(itertools.takewhile(ref_specifiers._is_not_suffix, parts))[:-1]
+        raw_prefix = canonicalize_version(ref_specifiers._version_join(kept), strip_trailing_zero=False)
+        parsed = ref_version.Version(clause.version)
+        prefix = canonicalize_version(
+            f"{parsed.epoch}!" + ".".join(map(str, parsed.release[:-1])), strip_trailing_zero=False
+        )
+        if raw_prefix != prefix:
+            return True
+    return False
+
+
+# --- versions ----------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "text, normalised",
+    [
+        ("3.09", "3.9"),
+        ("1.0RC1", "1.0rc1"),
+        (" v1.0\n", "1.0"),
+        ("\u3000 1.0 \x85", "1.0"),
+        ("1.0-1", "1.0.post1"),
+        ("1.0.post.", "1.0.post0"),
+        ("1.0a-post", "1.0a0.post0"),
+        ("1!2.0preview3_REV4-DEV5+Ubuntu-007", "1!2.0rc3.post4.dev5+ubuntu.7"),
+        ("00!0.0", "0.0"),
+    ],
+)
+def test_version_normal_form(text, normalised):
+    assert str(Version(text)) == normalised == str(ref_version.Version(text))
+    assert repr(Version(text)) == f"<Version('{normalised}')>"
+
+
+@pytest.mark.parametrize(
+    "text", ["", "1.", "1..0", "1.0foo", "1.0+", "1 .0", "1.0\u200b", "\uff11", "it's", "a\tb"]
+)
+def test_invalid_version_names_the_text(text):
+    with pytest.raises(InvalidVersion) as error:
+        Version(text)
+    assert isinstance(error.value, ValueError)
+    assert outcome(Version, text) == outcome(ref_version.Version, text)
+
+
+def test_version_rejects_text_python_cannot_encode():
+    with pytest.raises(InvalidVersion, match=r"\\ud800"):
+        Version("1.0\ud800")
+
+
+def test_version_of_another_type_is_a_type_error():
+    with pytest.raises(TypeError):
+        Version(1)
+
+
+def test_version_parts_match_packaging():
+    text = "2!1.02.3rc4.post5.dev6+Ubuntu.01"
+    ours, ref = Version(text), ref_version.Version(text)
+    for name in ["epoch", "release", "pre", "post", "dev", "local", "public", "base_version",
+                 "is_prerelease", "is_devrelease", "is_postrelease"]:
+        assert getattr(ours, name) == getattr(ref, name), name
+
+
+def test_version_compares_only_with_versions():
+    assert Version("1.0") == Version("1")
+    assert Version("1.0") != "1.0"
+    assert hash(Version("1.0")) == hash(Version("1.0.0"))
+    with pytest.raises(TypeError):
+        Version("1.0") < "2.0"
+
+
+def test_numbers_beyond_machine_integers():
+    big = "123456789012345678901234567890"
+    v = Version(f"{big}!1.{big}")
+    assert v.epoch == int(big)
+    assert v.release == (1, int(big))
+    assert Version(f"1.{big}") < Version(f"1.{big}1")
+
+
+@GENERATED
+@given(any_version_texts)
+def test_version_parses_like_packaging(text):
+    assert outcome(Version, text) == outcome(ref_version.Version, text)
+
+
+@GENERATED
+@given(version_texts())
+def test_version_parts_like_packaging(text):
+    ours, ref = Version(text), ref_version.Version(text)
+    assert (ours.epoch, ours.release, ours.pre, ours.post, ours.dev, ours.local) == (
+        ref.epoch, ref.release, ref.pre, ref.post, ref.dev, ref.local)
+    assert (ours.public, ours.base_version) == (ref.public, ref.base_version)
+    assert (ours.is_prerelease, ours.is_devrelease, ours.is_postrelease) == (
+        ref.is_prerelease, ref.is_devrelease, ref.is_postrelease)
+
+
+@GENERATED
+@given(version_texts(small=True), version_texts(small=True))
+def test_version_order_like_packaging(a, b):
+    ours = (Version(a), Version(b))
+    ref = (ref_version.Version(a), ref_version.Version(b))
+    assert (ours[0] < ours[1], ours[0] == ours[1], ours[0] > ours[1]) == (
+        ref[0] < ref[1], ref[0] == ref[1], ref[0] > ref[1])
+    assert (ours[0] <= ours[1], ours[0] >= ours[1], ours[0] != ours[1]) == (
+        ref[0] <= ref[1], ref[0] >= ref[1], ref[0] != ref[1])
+    if ours[0] == ours[1]:
+        assert hash(ours[0]) == hash(ours[1])
+
+
+# --- specifiers --------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "text, operator, version",
+    [
+        (">=3.11", ">=", "3.11"),
+        ("  ==  3.12.*  ", "==", "3.12.*"),
+        ("~=V1.4.5", "~=", "V1.4.5"),
+        ("!=1.0+Local", "!=", "1.0+Local"),
+        ("=== =1", "===", "=1"),
+        ("===", "===", ""),
+    ],
+)
+def test_specifier_keeps_operator_and_version_as_written(text, operator, version):
+    spec = Specifier(text)
+    assert (spec.operator, spec.version, str(spec)) == (operator, version, operator + version)
+    assert repr(spec) == repr(ref_specifiers.Specifier(text))
+
+
+@pytest.mark.parametrize(
+    "text", ["3.11", "=>3.11", "~=3", "~=1.0+abc", ">=1.0+abc", "<1.*", "==1.0a1.*", "===a b",
+             "===a;", ">= 1 .0"]
+)
+def test_invalid_specifier_names_the_clause(text):
+    with pytest.raises(InvalidSpecifier) as error:
+        SpecifierSet(f">=1, {text} ,<9")
+    assert isinstance(error.value, ValueError)
+    assert str(error.value) == f"Invalid specifier: {text.strip()!r}"
+    assert outcome(SpecifierSet, f">=1,{text}") == outcome(ref_specifiers.SpecifierSet, f">=1,{text}")
+
+
+@pytest.mark.parametrize(
+    "spec, item, prereleases, contained",
+    [
+        ("==1.0", "1.0+local", None, True),
+        ("==1.0+local", "1.0", None, False),
+        ("==1.0.*", "1.0a1", None, True),
+        ("!=1.0.*", "1.0.post1", None, False),
+        ("~=2.2", "2.5", None, True),
+        ("~=2.2.0", "2.3", None, False),
+        ("<1.0", "1.0rc1", None, False),
+        ("<1.0rc1", "1.0a1", None, True),
+        (">1.0", "1.0.post1", None, False),
+        (">1.0", "1.0+local", None, False),
+        (">1.0.post1", "1.0.post2", None, True),
+        (">=1.0", "2.0a1", None, True),
+        (">=1.0", "2.0a1", False, False),
+        (">=3.9,<4,!=3.10.*", "3.10.4", None, False),
+        (">=3.9,<4,!=3.10.*", "3.11", None, True),
+        ("===FooBar", "foobar", None, True),
+        ("===1.0,>=0.5", "1.0.0", None, False),
+        ("", "anything", None, True),
+        ("", "1.0a1", False, False),
+        (">=1.0", "not a version", None, False),
+    ],
+)
+def test_containment(spec, item, prereleases, contained):
+    assert SpecifierSet(spec).contains(item, prereleases=prereleases) is contained
+    assert ref_specifiers.SpecifierSet(spec).contains(item, prereleases=prereleases) is contained
+    if "," not in spec and spec:
+        assert Specifier(spec).contains(item, prereleases=prereleases) is contained
+
+
+def test_set_yields_clauses_in_written_order():
+    spec = SpecifierSet(" >=3.9 ,, <4 , !=3.10.* ,")
+    assert [str(s) for s in spec] == [">=3.9", "<4", "!=3.10.*"]
+    assert all(isinstance(s, Specifier) for s in spec)
+    assert len(spec) == 3
+    assert str(spec) == "!=3.10.*,<4,>=3.9"
+    assert repr(spec) == "<SpecifierSet('!=3.10.*,<4,>=3.9')>"
+    assert len(SpecifierSet()) == 0 and str(SpecifierSet(" , ")) == ""
+
+
+def test_contains_takes_versions_and_texts():
+    spec = SpecifierSet(">=1.0")
+    assert Version("1.5") in spec and "1.5" in spec and "0.5" not in spec
+    assert Version("1.5") in Specifier(">=1.0")
+    with pytest.raises(TypeError):
+        spec.contains(1.5)
+
+
+# Deliberate differences from packaging 26.2.
+
+
+def test_compatible_release_reads_its_prefix_from_the_parsed_version():
+    # packaging takes the prefix of "~=" from the text as written, so a "v",
+    # capitals or separators before a suffix change what the clause matches.
+    for text, version in [("~=v2.2", "2.5"), ("~=2.2.A1", "2.5"), ("~=2.2.pre1", "2.5")]:
+        assert Specifier(text).contains(version)
+        assert Specifier(text).contains(version) is not ref_specifiers.Specifier(text).contains(version)
+
+
+def test_compatible_release_letters_are_ascii():
+    # packaging accepts this clause (a long s in "post") and then fails with an
+    # AssertionError when asked whether it contains anything.
+    with pytest.raises(InvalidSpecifier):
+        Specifier("~=1.0.po\u017ft1")
+
+
+def test_set_keeps_its_order_after_being_written():
+    # packaging sorts and deduplicates its clauses in place once written out.
+    spec = SpecifierSet(">=1,==1.0,==1.0.0")
+    assert str(spec) == str(ref_specifiers.SpecifierSet(">=1,==1.0,==1.0.0")) == "==1.0,>=1"
+    assert [str(s) for s in spec] == [">=1", "==1.0", "==1.0.0"] and len(spec) == 3
+
+
+@GENERATED
+@given(st.one_of(set_texts(), mutated(set_texts())))
+def test_set_parses_like_packaging(text):
+    ours, ref = outcome(SpecifierSet, text), outcome(ref_specifiers.SpecifierSet, text)
+    assert ours == ref
+    if ours[0] == "ok":
+        assert [(s.operator, s.version, str(s)) for s in SpecifierSet(text)] == [
+            (s.operator, s.version, str(s)) for s in ref_specifiers.SpecifierSet(text)]
+        assert repr(SpecifierSet(text)) == repr(ref_specifiers.SpecifierSet(text))
+
+
+@GENERATED
+@given(set_texts(small=True), version_texts(small=True), st.sampled_from([None, True, False]))
+def test_containment_like_packaging(spec, item, prereleases):
+    assume(outcome(ref_specifiers.SpecifierSet, spec)[0] == "ok")
+    assume(not compatible_prefix_differs(spec))
+    ours, ref = SpecifierSet(spec), ref_specifiers.SpecifierSet(spec)
+    expected = ref.contains(item, prereleases=prereleases)
+    assert ours.contains(item, prereleases=prereleases) is expected
+    expected = ref.contains(ref_version.Version(item), prereleases=prereleases)
+    assert ours.contains(Version(item), prereleases=prereleases) is expected
+    for clause in ours:
+        ref_clause = ref_specifiers.Specifier(str(clause))
+        expected = ref_clause.contains(item, prereleases=prereleases)
+        assert clause.contains(item, prereleases=prereleases) is expected
