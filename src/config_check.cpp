@@ -188,9 +188,10 @@ void check_requirements(const ProjectConfig& expected, const ProjectConfig& proj
                         Findings& findings) {
   if (!project.requires_python()) return;
   const std::string requires_python = value_text(project.requires_python());
-  auto extras = project.extras();
+  const auto extras = project.extras();
+  const std::optional<TomlValue> tolve_table = project.tolve();
   const TomlValue* test_extra = table_entry(extras, "test");
-  const TomlValue* test_commands = table_entry(project.tolve(), "test");
+  const TomlValue* test_commands = table_entry(tolve_table, "test");
   if (!test_extra) {
     findings.error("'test' optional dependency group is missing.");
   } else if ((!test_commands || !is_set(*test_commands)) &&

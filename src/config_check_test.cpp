@@ -46,7 +46,7 @@ class ConfigCheck : public ::testing::Test {
   }
 
   void write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
   }
   void write_template(const std::string& text) {
