@@ -48,8 +48,9 @@ def main():
         (project / "rendered.yml").write_text(rendered)
         tolve_command = [shutil.which("tolve"), "config-diff", "--workflow"]
         check = subprocess.run(tolve_command, cwd=project, capture_output=True, text=True)
-        if check.returncode != 1:
-            sys.exit(f"expected one finding, got status {check.returncode}: {check.stderr[:500]}")
+        if check.returncode != 1 or not check.stderr.startswith("--- .github/workflows/build.yml\n"):
+            sys.exit(f"expected the workflow diff alone, got status {check.returncode}:\n"
+                     f"{check.stderr[:1000]}")
         seconds = best_of(5, tolve_command, project)
         startup = best_of(5, [shutil.which("tolve"), "config-diff"], project)
         reference = best_of(5, ["diff", "-u", str(workflow), "rendered.yml"], project)
