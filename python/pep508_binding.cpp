@@ -1,8 +1,88 @@
 // Marker, Requirement and canonicalize_name in tolve.config.
+#include <pybind11/stl.h>
+
 #include "modules.h"
+#include "pep/errors.h"
+#include "pep/requirement.h"
 
 namespace tolve::binding {
+namespace {
 
-void bind_pep508(py::module_&) {}
+// Marker variables arrive as a dict of texts; None stands for the empty text,
+// as it does for "extra" in the packaging library.
+pep::Environment to_environment(const py::dict& environment) {
+  pep::Environment out;
+  out.reserve(environment.size());
+  for (auto [key, value] : environment) {
+    out.emplace_back(py::cast<std::string>(key),
+                     value.is_none() ? std::string() : py::cast<std::string>(value));
+  }
+  return out;
+}
+
+std::string quoted_repr(const char* type, const std::string& text) {
+  return "<" + std::string(type) + "(" + py::repr(py::str(text)).cast<std::string>() + ")>";
+}
+
+void bind_marker(py::module_& m) {
+  py::class_<pep::Marker>(m, "Marker", "A PEP 508 environment marker.")
+      .def(py::init(&pep::Marker::parse), py::arg("marker"))
+      .def(
+          "evaluate",
+          [](const pep::Marker& marker, const py::dict& environment) {
+            return marker.evaluate(to_environment(environment));
+          },
+          py::arg("environment"),
+          "Evaluates against exactly these variables; 'extra' defaults to ''.")
+      .def("__str__", &pep::Marker::str)
+      .def("__repr__",
+           [](const pep::Marker& marker) { return quoted_repr("Marker", marker.str()); })
+      .def("__hash__", [](const pep::Marker& marker) { return py::hash(py::str(marker.str())); })
+      .def("__eq__", [](const pep::Marker& marker, const py::object& other) -> py::object {
+        if (!py::isinstance<pep::Marker>(other))
+          return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        return py::bool_(marker == other.cast<const pep::Marker&>());
+      });
+}
+
+void bind_requirement(py::module_& m) {
+  py::class_<pep::Requirement>(m, "Requirement", "A PEP 508 requirement.")
+      .def(py::init(&pep::Requirement::parse), py::arg("requirement_string"))
+      .def_readonly("name", &pep::Requirement::name)
+      .def_readonly("extras", &pep::Requirement::extras)
+      .def_readonly("specifier", &pep::Requirement::specifier)
+      .def_readonly("url", &pep::Requirement::url)
+      .def_readonly("marker", &pep::Requirement::marker)
+      .def("__str__", &pep::Requirement::str)
+      .def("__repr__",
+           [](const pep::Requirement& r) { return quoted_repr("Requirement", r.str()); })
+      // Equal requirements may write their clauses differently, so the hash
+      // leaves the clauses out.
+      .def("__hash__",
+           [](const pep::Requirement& r) {
+             return py::hash(py::make_tuple(pep::canonicalize_name(r.name),
+                                            py::frozenset(py::cast(r.extras)), r.url,
+                                            r.marker ? py::object(py::str(r.marker->str())) : py::none()));
+           })
+      .def("__eq__", [](const pep::Requirement& r, const py::object& other) -> py::object {
+        if (!py::isinstance<pep::Requirement>(other))
+          return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        return py::bool_(r == other.cast<const pep::Requirement&>());
+      });
+}
+
+}  // namespace
+
+void bind_pep508(py::module_& m) {
+  py::register_exception<pep::InvalidMarker>(m, "InvalidMarker", PyExc_ValueError);
+  py::register_exception<pep::InvalidRequirement>(m, "InvalidRequirement", PyExc_ValueError);
+  py::register_exception<pep::UndefinedEnvironmentName>(m, "UndefinedEnvironmentName",
+                                                        PyExc_ValueError);
+  py::register_exception<pep::UndefinedComparison>(m, "UndefinedComparison", PyExc_ValueError);
+  bind_marker(m);
+  bind_requirement(m);
+  m.def("canonicalize_name", &pep::canonicalize_name, py::arg("name"),
+        "The name in lower case with every run of '-', '_' and '.' made one '-'.");
+}
 
 }  // namespace tolve::binding

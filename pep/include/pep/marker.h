@@ -12,6 +12,13 @@ namespace pep {
 // Marker variables and their values, e.g. {"python_version", "3.11"}.
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+class Marker;
+namespace detail {
+class Scanner;
+// Reads a marker expression where a requirement's ";" leaves off.
+Marker parse_marker(Scanner& scanner);
+}  // namespace detail
+
 class Marker {
  public:
   // The whole PEP 508 marker grammar. Throws InvalidMarker naming the text.
@@ -19,16 +26,21 @@ class Marker {
 
   // Evaluates against exactly the given variables ("extra" defaults to the
   // empty text). A variable the environment lacks throws
-  // UndefinedEnvironmentName.
+  // UndefinedEnvironmentName; "~=" or "===" between texts that are not
+  // versions throws UndefinedComparison.
   bool evaluate(const Environment& environment) const;
 
   std::string str() const;  // the normalised text form
 
+  // Markers are equal when their text forms are.
   friend bool operator==(const Marker& a, const Marker& b);
 
   struct Node;
 
  private:
+  explicit Marker(std::shared_ptr<const Node> root) : root_(std::move(root)) {}
+  friend Marker detail::parse_marker(detail::Scanner& scanner);
+
   std::shared_ptr<const Node> root_;
 };
 

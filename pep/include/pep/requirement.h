@@ -27,6 +27,10 @@ struct Requirement {
   // Written back in PEP 508 syntax: name, [extras], specifiers or
   // " @ url", then "; marker".
   std::string str() const;
+
+  // Equal when the names normalise alike and the extras, the specifier
+  // clauses (compared by their canonical texts), URL and marker are equal.
+  friend bool operator==(const Requirement& a, const Requirement& b);
 };
 
 }  // namespace pep

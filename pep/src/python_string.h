@@ -1,0 +1,26 @@
+// Marker values are written as Python string literals and mean what Python
+// reads in them, escapes included; messages quote texts the way Python does.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pep::detail {
+
+// The value of a quoted literal ('...' or "...", quotes included), or no
+// value when Python would reject it: a bare line break, a backslash before
+// the closing quote, a malformed or unencodable escape, a NUL character, or a
+// named escape (\N{...}), which needs a character-name table this library
+// does not carry.
+std::optional<std::string> decode_python_string(std::string_view literal);
+
+// A literal that decode_python_string reads back as `value`: in double
+// quotes unless the value holds one, with escapes only where the value holds
+// a backslash, a line break or a NUL.
+std::string encode_python_string(std::string_view value);
+
+// The text as Python's repr() writes it, for messages.
+std::string python_repr(std::string_view text);
+
+}  // namespace pep::detail

@@ -1,0 +1,183 @@
+#include "pep/requirement.h"
+
+#include <gtest/gtest.h>
+
+#include "pep/errors.h"
+
+namespace pep {
+namespace {
+
+struct Parsed {
+  const char* text;
+  const char* name;
+  std::set<std::string> extras;
+  const char* specifier;
+  std::optional<std::string> url;
+  std::optional<std::string> marker;
+  const char* str;
+};
+
+void PrintTo(const Parsed& c, std::ostream* os) {
+  *os << testing::PrintToString(std::string(c.text));
+}
+
+class RequirementParse : public testing::TestWithParam<Parsed> {};
+
+TEST_P(RequirementParse, YieldsPartsAndTextForm) {
+  const Parsed& p = GetParam();
+  Requirement r = Requirement::parse(p.text);
+  EXPECT_EQ(r.name, p.name);
+  EXPECT_EQ(r.extras, p.extras);
+  EXPECT_EQ(r.specifier.str(), p.specifier);
+  EXPECT_EQ(r.url, p.url);
+  EXPECT_EQ(r.marker ? std::optional(r.marker->str()) : std::nullopt, p.marker);
+  EXPECT_EQ(r.str(), p.str);
+}
+
+const std::optional<std::string> kNone;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RequirementParse,
+    testing::Values(
+        Parsed{"requests", "requests", {}, "", kNone, kNone, "requests"},
+        Parsed{"  Foo_Bar.baz  ", "Foo_Bar.baz", {}, "", kNone, kNone, "Foo_Bar.baz"},
+        Parsed{"foo_", "foo_", {}, "", kNone, kNone, "foo_"},
+        Parsed{"foo\n", "foo", {}, "", kNone, kNone, "foo"},
+        Parsed{"foo[Bar, baz ]", "foo", {"Bar", "baz"}, "", kNone, kNone, "foo[Bar,baz]"},
+        Parsed{"foo[]", "foo", {}, "", kNone, kNone, "foo"},
+        Parsed{"foo >= 1.0, <2", "foo", {}, "<2,>=1.0", kNone, kNone, "foo<2,>=1.0"},
+        Parsed{"foo (>=1.0 , <2)", "foo", {}, "<2,>=1.0", kNone, kNone, "foo<2,>=1.0"},
+        Parsed{"foo>=1,", "foo", {}, ">=1", kNone, kNone, "foo>=1"},
+        Parsed{"foo==1.0.*", "foo", {}, "==1.0.*", kNone, kNone, "foo==1.0.*"},
+        Parsed{"foo!=1.0+local.7", "foo", {}, "!=1.0+local.7", kNone, kNone, "foo!=1.0+local.7"},
+        Parsed{"foo~=1.4.5a4", "foo", {}, "~=1.4.5a4", kNone, kNone, "foo~=1.4.5a4"},
+        Parsed{"foo===weird", "foo", {}, "===weird", kNone, kNone, "foo===weird"},
+        Parsed{"foo>=1.0rc1.post2.dev3",
+               "foo",
+               {},
+               ">=1.0rc1.post2.dev3",
+               kNone,
+               kNone,
+               "foo>=1.0rc1.post2.dev3"},
+        Parsed{"foo ; python_version >= '3.8'",
+               "foo",
+               {},
+               "",
+               kNone,
+               "python_version >= \"3.8\"",
+               "foo; python_version >= \"3.8\""},
+        Parsed{"foo[a]>=1; os_name == 'nt' and extra == 'Test_X'",
+               "foo",
+               {"a"},
+               ">=1",
+               kNone,
+               "os_name == \"nt\" and extra == \"test-x\"",
+               "foo[a]>=1; os_name == \"nt\" and extra == \"test-x\""},
+        Parsed{"foo @ https://example.com/a.whl",
+               "foo",
+               {},
+               "",
+               "https://example.com/a.whl",
+               kNone,
+               "foo @ https://example.com/a.whl"},
+        Parsed{"foo @ file:///x ; sys_platform == 'linux'",
+               "foo",
+               {},
+               "",
+               "file:///x",
+               "sys_platform == \"linux\"",
+               "foo @ file:///x ; sys_platform == \"linux\""},
+        Parsed{"foo@git+https://g/x.git@v1",
+               "foo",
+               {},
+               "",
+               "git+https://g/x.git@v1",
+               kNone,
+               "foo @ git+https://g/x.git@v1"},
+        // A URL runs to the next blank, so a semicolon right after it is its own.
+        Parsed{"foo @ u;x", "foo", {}, "", "u;x", kNone, "foo @ u;x"}));
+
+struct Rejected {
+  const char* text;
+  const char* message;
+};
+
+void PrintTo(const Rejected& c, std::ostream* os) {
+  *os << testing::PrintToString(std::string(c.text));
+}
+
+class RequirementReject : public testing::TestWithParam<Rejected> {};
+
+TEST_P(RequirementReject, ThrowsWithTheTextMarked) {
+  try {
+    Requirement::parse(GetParam().text);
+    FAIL() << "accepted " << GetParam().text;
+  } catch (const InvalidRequirement& e) {
+    EXPECT_EQ(std::string(e.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RequirementReject,
+    testing::Values(
+        Rejected{"", "Expected package name at the start of dependency specifier\n    \n    ^"},
+        Rejected{"-foo",
+                 "Expected package name at the start of dependency specifier\n    -foo\n    ^"},
+        Rejected{
+            "foo\xc3\xa9",
+            "Expected package name at the start of dependency specifier\n    foo\xc3\xa9\n    ^"},
+        Rejected{"foo[a b]", "Expected comma between extra names\n    foo[a b]\n          ^"},
+        Rejected{"foo[a,]", "Expected extra name after comma\n    foo[a,]\n          ^"},
+        Rejected{
+            "foo[a",
+            "Expected matching RIGHT_BRACKET for LEFT_BRACKET, after extras\n    foo[a\n       "
+            "~~^"},
+        Rejected{"foo>=1.0+abc",
+                 "Local version label can only be used with `==` or `!=` operators\n    "
+                 "foo>=1.0+abc\n       ~~~~~^"},
+        Rejected{"foo>=1.*",
+                 ".* suffix can only be used with `==` or `!=` operators\n    foo>=1.*\n       "
+                 "~~~~^"},
+        Rejected{"foo (>=1",
+                 "Expected matching RIGHT_PARENTHESIS for LEFT_PARENTHESIS, after version "
+                 "specifier\n    foo (>=1\n        ~~~~^"},
+        Rejected{"foo >=1 <2",
+                 "Expected comma (within version specifier), semicolon (after version specifier) "
+                 "or end\n    foo >=1 <2\n        ~~~~^"},
+        Rejected{"foo ~= 1",
+                 "Expected semicolon (after name with no version specifier) or end\n    foo ~= 1\n "
+                 "       ^"},
+        Rejected{"foo @", "Expected URL after @\n    foo @\n         ^"},
+        Rejected{"foo @ u x",
+                 "Expected semicolon (after URL and whitespace) or end\n    foo @ u x\n          "
+                 "~~^"},
+        Rejected{"foo;", "Expected a marker variable or quoted string\n    foo;\n        ^"},
+        Rejected{"foo; os_name notin 'a'",
+                 "Expected marker operator, one of <=, <, !=, ==, >=, >, ~=, ===, in, not in\n    "
+                 "foo; os_name notin 'a'\n                 ^"},
+        Rejected{"foo; (os_name == 'a'",
+                 "Expected matching RIGHT_PARENTHESIS for LEFT_PARENTHESIS, after marker "
+                 "expression\n    foo; (os_name == 'a'\n         ~~~~~~~~~~~~~~~^"}));
+
+TEST(RequirementReject, ClauseThatTheSetRejectsNamesTheRequirement) {
+  // "===" takes commas into its version, which the set then splits apart.
+  try {
+    Requirement::parse("foo===1,2");
+    FAIL();
+  } catch (const InvalidRequirement& e) {
+    EXPECT_NE(std::string(e.what()).find("foo===1,2"), std::string::npos) << e.what();
+  }
+}
+
+TEST(CanonicalizeName, FoldsCaseAndSeparatorRuns) {
+  EXPECT_EQ(canonicalize_name("Foo_Bar"), "foo-bar");
+  EXPECT_EQ(canonicalize_name("foo.-_bar"), "foo-bar");
+  EXPECT_EQ(canonicalize_name("oslo.concurrency"), "oslo-concurrency");
+  EXPECT_EQ(canonicalize_name("-A__"), "-a-");
+  EXPECT_EQ(canonicalize_name(""), "");
+  EXPECT_EQ(canonicalize_name("\xce\xa3\xce\x91\xce\xa3"), "\xcf\x83\xce\xb1\xcf\x82");  // ΣΑΣ
+  EXPECT_EQ(canonicalize_name("\xc4\xb0_X"), "i\xcc\x87-x");                             // İ_X
+}
+
+}  // namespace
+}  // namespace pep
