@@ -15,6 +15,7 @@ import tolve
 
 PACKAGE_DIR = pathlib.Path(tolve.__file__).parent
 LINES = 10_000
+WORKFLOW = ".github/workflows/build.yml"
 VALUES = dict(name="demo", description="d", author_name="a", author_email="e",
               license_spdx="MIT", python_version=">=3.11")
 
@@ -42,13 +43,13 @@ def main():
     with tempfile.TemporaryDirectory() as directory:
         project = pathlib.Path(directory)
         (project / "pyproject.toml").write_text(template)
-        workflow = project / ".github/workflows/build.yml"
+        workflow = project / WORKFLOW
         workflow.parent.mkdir(parents=True)
         workflow.write_text(workflow_text(rendered.splitlines()))
         (project / "rendered.yml").write_text(rendered)
         tolve_command = [shutil.which("tolve"), "config-diff", "--workflow"]
         check = subprocess.run(tolve_command, cwd=project, capture_output=True, text=True)
-        if check.returncode != 1 or not check.stderr.startswith("--- .github/workflows/build.yml\n"):
+        if check.returncode != 1 or not check.stderr.startswith(f"--- {WORKFLOW}\n"):
             sys.exit(f"expected the workflow diff alone, got status {check.returncode}:\n"
                      f"{check.stderr[:1000]}")
         seconds = best_of(5, tolve_command, project)

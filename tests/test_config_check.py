@@ -153,11 +153,16 @@ FINDINGS = {
     "an empty test extra": (with_test_extra(), [NO_PYTEST]),
     "pytest with a lower bound": (with_test_extra("coverage", "pytest>=7"), []),
     "pytest for linux only": (with_test_extra("pytest; sys_platform == 'linux'"), [NO_PYTEST]),
-    "pytest for older Pythons only": (with_test_extra("pytest; python_version < '3.11'"), [NO_PYTEST]),
+    "pytest for older Pythons only": (
+        with_test_extra("pytest; python_version < '3.11'"), [NO_PYTEST]),
     "own test commands": (with_test_extra("coverage", commands=["make check"]), []),
     "empty own test commands": (with_test_extra("coverage", commands=[]), [NO_PYTEST]),
     "own test commands but no test extra": (
         lambda d: (with_test_extra(commands=["make check"])(d),
+                   without("project", "optional-dependencies", "test")(d)),
+        [NO_TEST_EXTRA]),
+    "a tool table that is no table, and no test extra": (
+        lambda d: (setting("make check", "tool", "tolve")(d),
                    without("project", "optional-dependencies", "test")(d)),
         [NO_TEST_EXTRA]),
     "another build backend": (
