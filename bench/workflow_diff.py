@@ -1,5 +1,6 @@
 """How long `tolve config-diff --workflow` takes on a 10,000-line workflow file with
-scattered changes, against GNU diff -u on the same two files.
+scattered changes, against the same check of a workflow equal to the template (which
+is start-up and the pyproject.toml check alone).
 
 Run with the installed package: python bench/workflow_diff.py
 """
@@ -40,25 +41,26 @@ def workflow_text(template_lines):
 def main():
     template = (PACKAGE_DIR / "pyproject.toml.tpl").read_text().format(**VALUES)
     rendered = (PACKAGE_DIR / "build.yml.tpl").read_text().format(project_name="demo")
+    tolve_command = [shutil.which("tolve"), "config-diff", "--workflow"]
     with tempfile.TemporaryDirectory() as directory:
         project = pathlib.Path(directory)
         (project / "pyproject.toml").write_text(template)
         workflow = project / WORKFLOW
         workflow.parent.mkdir(parents=True)
+        workflow.write_text(rendered)
+        same = best_of(10, tolve_command, project)
         workflow.write_text(workflow_text(rendered.splitlines()))
         (project / "rendered.yml").write_text(rendered)
-        tolve_command = [shutil.which("tolve"), "config-diff", "--workflow"]
         check = subprocess.run(tolve_command, cwd=project, capture_output=True, text=True)
         if check.returncode != 1 or not check.stderr.startswith(f"--- {WORKFLOW}\n"):
             sys.exit(f"expected the workflow diff alone, got status {check.returncode}:\n"
                      f"{check.stderr[:1000]}")
-        seconds = best_of(5, tolve_command, project)
-        startup = best_of(5, [shutil.which("tolve"), "config-diff"], project)
-        reference = best_of(5, ["diff", "-u", str(workflow), "rendered.yml"], project)
-    print(f"tolve config-diff --workflow, {LINES} lines: {seconds * 1000:.1f} ms "
-          f"(of which start-up and pyproject check {startup * 1000:.1f} ms)")
-    print(f"GNU diff -u on the same files: {reference * 1000:.1f} ms")
-    print(f"ratio (tolve - start-up) / diff -u: {(seconds - startup) / reference:.2f}")
+        changed = best_of(10, tolve_command, project)
+        reference = best_of(10, ["diff", "-u", str(workflow), "rendered.yml"], project)
+    print(f"tolve config-diff --workflow, workflow equal to the template: {same * 1000:.1f} ms")
+    print(f"the same with a {LINES}-line workflow with scattered changes: {changed * 1000:.1f} ms")
+    print(f"GNU diff -u on those two files alone: {reference * 1000:.1f} ms")
+    print(f"ratio, {LINES}-line workflow / equal workflow: {changed / same:.2f}")
 
 
 if __name__ == "__main__":
