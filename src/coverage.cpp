@@ -140,6 +140,9 @@ class Groups {
       groups_[it->second].members.push_back(i);
     }
   }
+  // The sides refer to the requirements beside them.
+  Groups(const Groups&) = delete;
+  Groups& operator=(const Groups&) = delete;
 
   struct Group {
     std::string name;  // normalised
