@@ -44,8 +44,7 @@ py::object optional_property(const ProjectConfig& config) {
 }
 
 void bind_project_config(py::module_& m) {
-  py::class_<ProjectConfig>(m, "ProjectConfig",
-                            "A read-only view of a project's pyproject.toml.")
+  py::class_<ProjectConfig>(m, "ProjectConfig", "A read-only view of a project's pyproject.toml.")
       .def(py::init(&make_config), py::arg("file") = py::none())
       .def_static("_find_pyproject", &find_pyproject)
       .def_property_readonly("_data", [](const ProjectConfig& c) { return to_python(c.data()); })
@@ -56,15 +55,13 @@ void bind_project_config(py::module_& m) {
       .def_property_readonly("version", &ProjectConfig::version)
       .def_property_readonly("tolve", [](const ProjectConfig& c) { return to_python(c.tolve()); })
       .def_property_readonly("extras", &optional_property<&ProjectConfig::extras>)
-      .def_property_readonly("build_system_requires", [](const ProjectConfig& c) {
-        return to_python(c.build_system_requires());
-      })
+      .def_property_readonly(
+          "build_system_requires",
+          [](const ProjectConfig& c) { return to_python(c.build_system_requires()); })
       .def_property_readonly("build_backend", &optional_property<&ProjectConfig::build_backend>)
-      .def_property_readonly("pyright_exclude",
-                             &optional_property<&ProjectConfig::pyright_exclude>)
+      .def_property_readonly("pyright_exclude", &optional_property<&ProjectConfig::pyright_exclude>)
       .def_property_readonly("ruff_exclude", &optional_property<&ProjectConfig::ruff_exclude>)
-      .def_property_readonly("requires_python",
-                             &optional_property<&ProjectConfig::requires_python>)
+      .def_property_readonly("requires_python", &optional_property<&ProjectConfig::requires_python>)
       .def_property_readonly("minimum_python_version", &ProjectConfig::minimum_python_version);
 }
 

@@ -14,12 +14,15 @@ namespace {
 py::exception<pep::InvalidVersion>* invalid_version_type = nullptr;
 py::exception<pep::InvalidSpecifier>* invalid_specifier_type = nullptr;
 
-// Text from Python as UTF-8; lone surrogates pass through, so that they are
+// Text from Python as UTF-8. Lone surrogates pass through, so that they are
 // rejected as invalid text rather than as a wrong argument type.
 std::string utf8(py::handle text) {
   if (!PyUnicode_Check(text.ptr())) {
     throw py::type_error("expected str, got " + std::string(Py_TYPE(text.ptr())->tp_name));
   }
+  Py_ssize_t size = 0;
+  if (const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size)) return std::string(data, size);
+  PyErr_Clear();
   auto bytes = py::reinterpret_steal<py::bytes>(
       PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
   if (!bytes) throw py::error_already_set();
@@ -66,10 +69,12 @@ void translate_invalid_text(std::exception_ptr error) {
 // `item` is a Version or the text of one.
 template <typename Clauses>
 bool contains(const Clauses& clauses, py::handle item, std::optional<bool> prereleases) {
+  if (PyUnicode_Check(item.ptr())) return clauses.contains(utf8(item), prereleases);
   if (py::isinstance<pep::Version>(item)) {
     return clauses.contains(item.cast<const pep::Version&>(), prereleases);
   }
-  return clauses.contains(utf8(item), prereleases);
+  throw py::type_error("expected a Version or str, got " +
+                       std::string(Py_TYPE(item.ptr())->tp_name));
 }
 
 py::str repr_of(const char* type, const std::string& text) {

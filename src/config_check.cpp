@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <unistd.h>
 #include <utf8proc.h>
 
@@ -120,22 +121,13 @@ bool is_set(const TomlValue& value) {
 
 // A list of requirement texts; any other value is the wrong type.
 std::vector<std::string> requirement_texts(const TomlValue& list) {
-  if (!list.is_array()) throw AssertionFailed(value_text(list));
+  if (!list.is_array()) throw AssertionFailed(value_repr(list));
   std::vector<std::string> texts;
   for (const TomlValue& entry : list.as_array()) {
-    if (!entry.is_string()) throw AssertionFailed(value_text(entry));
+    if (!entry.is_string()) throw AssertionFailed(value_repr(entry));
     texts.push_back(entry.as_string().str);
   }
   return texts;
-}
-
-std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += texts[i];
-  }
-  return out;
 }
 
 const TomlValue* table_entry(const std::optional<TomlValue>& table, const std::string& key) {
@@ -143,6 +135,13 @@ const TomlValue* table_entry(const std::optional<TomlValue>& table, const std::s
   const TomlTable& entries = table->as_table();
   auto found = entries.find(key);
   return found == entries.end() ? nullptr : &found->second;
+}
+
+// Whether [tool.tolve] lists test commands of the project's own.
+bool has_test_commands(const ProjectConfig& project) {
+  const std::optional<TomlValue> tolve = project.tolve();
+  const TomlValue* commands = table_entry(tolve, "test");
+  return commands && is_set(*commands);
 }
 
 void check_required_values(const ProjectConfig& project, Findings& findings) {
@@ -188,12 +187,11 @@ void check_requirements(const ProjectConfig& expected, const ProjectConfig& proj
                         Findings& findings) {
   if (!project.requires_python()) return;
   const std::string requires_python = value_text(project.requires_python());
-  auto extras = project.extras();
+  const auto extras = project.extras();
   const TomlValue* test_extra = table_entry(extras, "test");
-  const TomlValue* test_commands = table_entry(project.tolve(), "test");
   if (!test_extra) {
     findings.error("'test' optional dependency group is missing.");
-  } else if ((!test_commands || !is_set(*test_commands)) &&
+  } else if (!has_test_commands(project) &&
              !requirements_not_satisfied_by({"pytest"}, requirement_texts(*test_extra),
                                             requires_python)
                   .empty()) {
@@ -203,7 +201,8 @@ void check_requirements(const ProjectConfig& expected, const ProjectConfig& proj
                                                requirement_texts(project.build_system_requires()),
                                                requires_python);
   if (!missing.empty()) {
-    findings.error("build-system.requires: missing coverage for " + joined(missing, ", "));
+    findings.error(
+        fmt::format("build-system.requires: missing coverage for {}", fmt::join(missing, ", ")));
   }
 }
 
@@ -241,8 +240,8 @@ std::string read_text_file(const std::filesystem::path& path) {
     auto length =
         utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(text.size() - at), &code);
     if (length < 0) {
-      throw ValueError(path.string() + ": 'utf-8' codec can't decode byte " +
-                       fmt::format("0x{:02x} in position {}", text[at] & 0xff, at));
+      throw ValueError(fmt::format("{}: 'utf-8' codec can't decode byte 0x{:02x} in position {}",
+                                   path.string(), text[at] & 0xff, at));
     }
     at += static_cast<std::size_t>(length);
   }

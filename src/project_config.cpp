@@ -1,15 +1,16 @@
 #include "project_config.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <string>
 
-#include <fmt/format.h>
-
+#include "coverage.h"
 #include "errors.h"
+#include "pep/specifier.h"
 #include "toml_reader.h"
 #include "value_text.h"
 
@@ -144,9 +145,7 @@ std::optional<TomlValue> ProjectConfig::project_value(const std::string& key) co
 
 std::optional<TomlValue> ProjectConfig::name() const { return project_value("name"); }
 
-std::optional<TomlValue> ProjectConfig::description() const {
-  return project_value("description");
-}
+std::optional<TomlValue> ProjectConfig::description() const { return project_value("description"); }
 
 std::optional<TomlValue> ProjectConfig::license() const { return project_value("license"); }
 
@@ -154,14 +153,12 @@ std::optional<std::vector<Author>> ProjectConfig::authors() const {
   auto authors = project_value("authors");
   if (!authors) return std::nullopt;
   if (!authors->is_array()) {
-    throw NotATable(fmt::format("'authors' is a {}, not an array of tables",
-                                type_name(*authors)));
+    throw NotATable(fmt::format("'authors' is a {}, not an array of tables", type_name(*authors)));
   }
   std::vector<Author> result;
   for (const auto& entry : authors->as_array()) {
     if (!entry.is_table()) {
-      throw NotATable(
-          fmt::format("an entry of 'authors' is a {}, not a table", type_name(entry)));
+      throw NotATable(fmt::format("an entry of 'authors' is a {}, not a table", type_name(entry)));
     }
     result.push_back({author_part(entry, "name"), author_part(entry, "email")});
   }
@@ -219,12 +216,18 @@ std::optional<TomlValue> ProjectConfig::requires_python() const {
 }
 
 std::string ProjectConfig::minimum_python_version() const {
-  // Needs the packaging library, which is not built yet.
-  throw RuntimeError("minimum_python_version is not built yet");
+  auto requires_python = this->requires_python();
+  if (!requires_python) return kDefaultPython;
+  // Only a text can be a specifier set.
+  if (!requires_python->is_string()) throw AssertionFailed(value_repr(*requires_python));
+  auto minimum = get_min_version(pep::SpecifierSet::parse(requires_python->as_string().str));
+  return minimum.value_or(kDefaultPython);
 }
 
 std::filesystem::path find_pyproject() {
-  auto directory = std::filesystem::current_path();
+  std::error_code error;
+  auto directory = std::filesystem::current_path(error);
+  if (error) throw OsError(error.value(), ".");
   std::vector<std::filesystem::path> candidates{directory};
   while (directory.has_relative_path()) {
     directory = directory.parent_path();
@@ -232,7 +235,6 @@ std::filesystem::path find_pyproject() {
   }
   for (const auto& candidate : candidates) {
     auto path = candidate / "pyproject.toml";
-    std::error_code error;
     // Follows symbolic links, so a dangling one does not count.
     if (std::filesystem::exists(path, error)) return path;
   }

@@ -4,18 +4,15 @@
 // merging rejects some valid documents and accepts some invalid ones.
 #include "toml_reader.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
+#include <fmt/format.h>
+#include <utf8proc.h>
+
 #include <map>
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-#include <utf8proc.h>
-
 #include "errors.h"
+#include "toml_scalar.h"
 
 namespace tolve {
 namespace {
@@ -99,22 +96,6 @@ std::string dotted(const Key& key) {
   return text;
 }
 
-bool is_bare_key_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_';
-}
-
-// The first line of a toml11 message, without its "[error] toml::fn:" prefix.
-std::string toml11_reason(const std::string& message) {
-  auto text = message.substr(0, message.find('\n'));
-  if (text.rfind("[error] ", 0) == 0) text.erase(0, 8);
-  if (auto colon = text.find(": "); text.rfind("toml::", 0) == 0 && colon != std::string::npos) {
-    text.erase(0, colon + 2);
-  }
-  if (text.empty() || text.back() == ':') return "Invalid value";
-  return text;
-}
-
 [[noreturn]] void fail_at(std::string_view text, std::size_t offset, const std::string& reason) {
   auto before = text.substr(0, offset);
   auto line = 1 + std::count(before.begin(), before.end(), '\n');
@@ -128,11 +109,7 @@ class Reader {
   explicit Reader(std::string text) : loc_("document", std::move(text)) {}
 
   TomlValue read() {
-    try {
-      while (statement()) {
-      }
-    } catch (const toml::exception& e) {
-      fail(toml11_reason(e.what()));
+    while (statement()) {
     }
     return std::move(root_);
   }
@@ -184,7 +161,7 @@ class Reader {
       loc_.advance();
       return true;
     }
-    if (is_bare_key_char(c) || c == '"' || c == '\'') {
+    if (toml_scalar::is_key_start(c)) {
       key_value_pair();
     } else if (c == '[') {
       flags_.finalize_pending();
@@ -204,11 +181,30 @@ class Reader {
     return true;
   }
 
+  // A dotted key; blanks may stand around the dots.
   Key key() {
-    auto parsed = td::parse_key(loc_);
-    if (!parsed) fail("Invalid initial character for a key part");
-    skip_ws();
-    return parsed.unwrap().first;
+    Key parts;
+    for (;;) {
+      auto [part, length] = read(toml_scalar::read_key);
+      parts.push_back(std::move(part));
+      skip_ws();
+      if (peek() != '.') return parts;
+      loc_.advance();
+      skip_ws();
+    }
+  }
+
+  // Reads one token with `reader` and moves past it.
+  template <typename TokenReader>
+  auto read(TokenReader reader) -> decltype(reader(std::string_view())) {
+    try {
+      auto result = reader(std::string_view(loc_.iter(), loc_.end()));
+      loc_.advance(static_cast<std::ptrdiff_t>(result.second));
+      return result;
+    } catch (const toml_scalar::Invalid& e) {
+      loc_.advance(static_cast<std::ptrdiff_t>(e.offset));
+      fail(e.reason);
+    }
   }
 
   void table_header() {
@@ -229,7 +225,8 @@ class Reader {
     loc_.advance(2);
     skip_ws();
     auto name = key();
-    if (flags_.is_frozen(name)) fail(fmt::format("Cannot mutate immutable namespace {}", dotted(name)));
+    if (flags_.is_frozen(name))
+      fail(fmt::format("Cannot mutate immutable namespace {}", dotted(name)));
     flags_.unset_all(name);
     flags_.set_explicit(name);
     if (!append_nest_to_list(name)) fail("Cannot overwrite a value");
@@ -243,7 +240,8 @@ class Reader {
     Key parent = header_;
     for (std::size_t i = 0; i + 1 < name.size(); ++i) {
       parent.push_back(name[i]);
-      if (flags_.is_explicit(parent)) fail(fmt::format("Cannot redefine namespace {}", dotted(parent)));
+      if (flags_.is_explicit(parent))
+        fail(fmt::format("Cannot redefine namespace {}", dotted(parent)));
       flags_.add_pending(parent);
     }
     if (flags_.is_frozen(parent)) {
@@ -268,13 +266,16 @@ class Reader {
   }
 
   TomlValue value() {
-    if (peek() == '[') return array();
-    if (peek() == '{') return inline_table();
-    auto parsed = td::parse_value<TomlValue>(loc_);
-    if (!parsed) fail(toml11_reason(parsed.unwrap_err()));
-    auto value = std::move(parsed.unwrap());
-    check_scalar(value);
-    return value;
+    if (peek() == '[' || peek() == '{') {
+      // Arrays and inline tables nest by recursion: bound it, so a hostile
+      // document cannot exhaust the stack.
+      if (depth_ == kMaxDepth) fail("Arrays and inline tables nest too deeply");
+      ++depth_;
+      auto value = peek() == '[' ? array() : inline_table();
+      --depth_;
+      return value;
+    }
+    return read(toml_scalar::read_value).first;
   }
 
   TomlValue array() {
@@ -358,58 +359,10 @@ class Reader {
     return true;
   }
 
-  // toml11 wraps integers that do not fit in 64 bits, reads floats that
-  // overflow as the largest finite one, and takes year 0 and second 60.
-  void check_scalar(TomlValue& value) const {
-    if (value.is_integer()) {
-      check_integer(td::get_region(value)->str());
-    } else if (value.is_floating()) {
-      value = read_float(td::get_region(value)->str(), value.as_floating());
-    } else if (value.is_local_date()) {
-      check_date(value.as_local_date());
-    } else if (value.is_local_time()) {
-      check_time(value.as_local_time());
-    } else if (value.is_local_datetime()) {
-      check_date(value.as_local_datetime().date);
-      check_time(value.as_local_datetime().time);
-    } else if (value.is_offset_datetime()) {
-      check_date(value.as_offset_datetime().date);
-      check_time(value.as_offset_datetime().time);
-    }
-  }
-
-  void check_integer(std::string token) const {
-    std::erase(token, '_');
-    int base = 10;
-    std::string_view digits = token;
-    if (digits.size() > 2 && digits[0] == '0' && std::isalpha(static_cast<unsigned char>(digits[1]))) {
-      base = digits[1] == 'x' ? 16 : digits[1] == 'o' ? 8 : 2;
-      digits.remove_prefix(2);
-    } else if (!digits.empty() && digits[0] == '+') {
-      digits.remove_prefix(1);
-    }
-    std::int64_t number;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number, base);
-    if (error != std::errc() || end != digits.data() + digits.size()) {
-      fail("Integer does not fit in 64 bits");
-    }
-  }
-
-  static double read_float(std::string token, double parsed) {
-    if (std::isinf(parsed) || std::isnan(parsed)) return parsed;
-    std::erase(token, '_');
-    return std::strtod(token.c_str(), nullptr);
-  }
-
-  void check_date(const toml::local_date& date) const {
-    if (date.year < 1) fail("Invalid date: year 0");
-  }
-
-  void check_time(const toml::local_time& time) const {
-    if (time.second > 59) fail("Invalid time: second must be in 0..59");
-  }
+  static constexpr int kMaxDepth = 400;
 
   td::location loc_;
+  int depth_ = 0;
   TomlValue root_ = TomlTable{};
   Flags flags_;
   Key header_;

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <dtl/dtl.hpp>
 #include <unordered_map>
+
+#include "shortest_edit.h"
 
 namespace tolve {
 namespace {
@@ -37,22 +38,6 @@ std::pair<std::vector<int>, std::vector<int>> line_ids(const std::vector<std::st
   return {std::move(old_ids), number(new_lines)};
 }
 
-// The pairs (old index, new index) of the lines a shortest edit script keeps.
-std::vector<std::pair<std::size_t, std::size_t>> kept_lines(
-    const std::vector<std::string>& old_lines, const std::vector<std::string>& new_lines) {
-  auto [old_ids, new_ids] = line_ids(old_lines, new_lines);
-  dtl::Diff<int> diff(old_ids, new_ids);
-  diff.compose();
-  std::vector<std::pair<std::size_t, std::size_t>> kept;
-  for (const auto& [id, info] : diff.getSes().getSequence()) {
-    if (info.type != dtl::SES_COMMON) continue;
-    // The script numbers lines from 1.
-    kept.emplace_back(static_cast<std::size_t>(info.beforeIdx - 1),
-                      static_cast<std::size_t>(info.afterIdx - 1));
-  }
-  return kept;
-}
-
 std::vector<Opcode> opcodes(const std::vector<std::string>& old_lines,
                             const std::vector<std::string>& new_lines) {
   std::vector<Opcode> codes;
@@ -60,7 +45,8 @@ std::vector<Opcode> opcodes(const std::vector<std::string>& old_lines,
   auto step_to = [&](std::size_t next_i, std::size_t next_j) {
     if (next_i > i || next_j > j) codes.push_back({false, i, next_i, j, next_j});
   };
-  for (auto [ki, kj] : kept_lines(old_lines, new_lines)) {
+  auto [old_ids, new_ids] = line_ids(old_lines, new_lines);
+  for (auto [ki, kj] : kept_pairs(old_ids, new_ids)) {
     step_to(ki, kj);
     if (!codes.empty() && codes.back().equal && codes.back().i2 == ki && codes.back().j2 == kj) {
       ++codes.back().i2;

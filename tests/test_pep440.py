@@ -102,7 +102,7 @@ def mutated(draw, texts):
 
 
 any_version_texts = st.one_of(
-    version_texts(), mutated(version_texts()), st.text(alphabet=NOISE, max_size=12)
+    version_texts(), mutated(version_texts()), st.text(alphabet=NOISE, max_size=12), st.text()
 )
 
 OPERATORS = ["~=", "==", "!=", "<=", ">=", "<", ">", "==="]
@@ -349,8 +349,24 @@ def test_set_keeps_its_order_after_being_written():
     assert [str(s) for s in spec] == [">=1", "==1.0", "==1.0.0"] and len(spec) == 3
 
 
+def test_numbers_of_any_length():
+    # packaging stops at Python's limit on the digits of an int (4300).
+    digits = "9" * 5000
+    assert str(Version(f"1.{digits}")) == f"1.{digits}"
+    assert SpecifierSet(f"<1.{digits}1,>=1.{digits}").contains(f"1.{digits}")
+    with pytest.raises(ValueError):
+        ref_version.Version(f"1.{digits}")
+
+
+def test_arbitrary_equality_ignores_case_of_ascii_letters_only():
+    # packaging lowers both texts with Python's Unicode rules.
+    assert Specifier("===FOO").contains("foo")
+    assert not Specifier("===\u00c9").contains("\u00e9")
+    assert ref_specifiers.Specifier("===\u00c9").contains("\u00e9")
+
+
 @GENERATED
-@given(st.one_of(set_texts(), mutated(set_texts())))
+@given(st.one_of(set_texts(), mutated(set_texts()), st.text(max_size=12)))
 def test_set_parses_like_packaging(text):
     ours, ref = outcome(SpecifierSet, text), outcome(ref_specifiers.SpecifierSet, text)
     assert ours == ref
@@ -360,16 +376,22 @@ def test_set_parses_like_packaging(text):
         assert repr(SpecifierSet(text)) == repr(ref_specifiers.SpecifierSet(text))
 
 
+ITEMS = st.one_of(
+    version_texts(small=True), mutated(version_texts(small=True)), st.text("abcXYZ.1", max_size=5)
+)
+
+
 @GENERATED
-@given(set_texts(small=True), version_texts(small=True), st.sampled_from([None, True, False]))
+@given(set_texts(small=True), ITEMS, st.sampled_from([None, True, False]))
 def test_containment_like_packaging(spec, item, prereleases):
     assume(outcome(ref_specifiers.SpecifierSet, spec)[0] == "ok")
     assume(not compatible_prefix_differs(spec))
     ours, ref = SpecifierSet(spec), ref_specifiers.SpecifierSet(spec)
     expected = ref.contains(item, prereleases=prereleases)
     assert ours.contains(item, prereleases=prereleases) is expected
-    expected = ref.contains(ref_version.Version(item), prereleases=prereleases)
-    assert ours.contains(Version(item), prereleases=prereleases) is expected
+    if outcome(ref_version.Version, item)[0] == "ok":
+        expected = ref.contains(ref_version.Version(item), prereleases=prereleases)
+        assert ours.contains(Version(item), prereleases=prereleases) is expected
     for clause in ours:
         ref_clause = ref_specifiers.Specifier(str(clause))
         expected = ref_clause.contains(item, prereleases=prereleases)

@@ -293,3 +293,27 @@ def test_object_keeps_the_document_it_read(tmp_path):
     path.write_text('[project]\nname = "after"\n')
     assert c.name == "before"
     assert ProjectConfig(path).name == "after"
+
+
+@pytest.mark.parametrize(
+    "requires, minimum",
+    [(">=3.9", "3.9"), (">=3.10,<4", "3.10"), ("<4", "3.11"), ("", "3.11"), ("==3.12.1", "3.12.1"),
+     (">=3.09", "3.9")],
+)
+def test_minimum_python_version(requires, minimum):
+    assert config(f'[project]\nrequires-python = "{requires}"\n').minimum_python_version == minimum
+
+
+def test_minimum_python_version_without_requires_python():
+    assert config('[project]\nname = "x"\n').minimum_python_version == "3.11"
+
+
+@pytest.mark.parametrize("requires", ["3.11", ">=3.11,!=3.12.*"])
+def test_minimum_python_version_of_an_invalid_specifier(requires):
+    with pytest.raises(ValueError):
+        config(f'[project]\nrequires-python = "{requires}"\n').minimum_python_version
+
+
+def test_minimum_python_version_of_a_value_that_is_not_text():
+    with pytest.raises(AssertionError):
+        config("[project]\nrequires-python = 3.11\n").minimum_python_version

@@ -15,15 +15,6 @@ bool is_plain_release(const Version& v) {
   return !v.pre() && !v.post() && !v.dev() && !v.is_local();
 }
 
-std::string release_text(const std::string& epoch, const std::vector<std::string>& release) {
-  std::string out = epoch + "!";
-  for (std::size_t i = 0; i < release.size(); ++i) {
-    if (i) out += '.';
-    out += release[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 Specifier Specifier::parse(std::string_view text) {
@@ -65,9 +56,10 @@ bool Specifier::read(std::string_view text) {
   if (kind_ == Kind::kEqual || kind_ == Kind::kNotEqual) return true;
   if (spec_->is_local()) return false;
   if (kind_ == Kind::kCompatible) {
-    const auto& release = spec_->release();
-    if (release.size() < 2) return false;
-    bound_ = Version::parse(release_text(spec_->epoch(), {release.begin(), release.end() - 1}));
+    const std::string& release = spec_->release_text();
+    std::size_t last_dot = release.rfind('.');
+    if (last_dot == std::string::npos) return false;
+    bound_ = Version::parse(spec_->epoch() + "!" + release.substr(0, last_dot));
   } else if (kind_ == Kind::kLess && !spec_->is_prerelease()) {
     bound_ = Version::parse(spec_->str() + ".dev0");
   }
@@ -82,14 +74,8 @@ std::string Specifier::canonical_str() const {
 // The release starts with the bound's release (missing parts count as 0);
 // pre-, post-, dev-release and local segments play no part.
 bool Specifier::matches_prefix(const Version& v) const {
-  if (v.epoch() != bound_->epoch()) return false;
-  const auto& prefix = bound_->release();
-  const auto& release = v.release();
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    std::string_view part = i < release.size() ? std::string_view(release[i]) : "0";
-    if (part != prefix[i]) return false;
-  }
-  return true;
+  return v.epoch() == bound_->epoch() &&
+         release_starts_with(v.release_text(), bound_->release_text());
 }
 
 // Without a local segment in the clause, every local version of the release
@@ -110,9 +96,9 @@ bool Specifier::matches_less(const Version& v) const {
 bool Specifier::matches_greater(const Version& v) const {
   if (!(v > *spec_)) return false;
   const Version& s = *spec_;
-  bool post_of_spec = v.is_postrelease() && !s.is_postrelease() && !s.is_devrelease() &&
-                      v.epoch() == s.epoch() && compare_releases(v.release(), s.release()) == 0 &&
-                      v.pre() == s.pre();
+  bool post_of_spec =
+      v.is_postrelease() && !s.is_postrelease() && !s.is_devrelease() && v.epoch() == s.epoch() &&
+      compare_releases(v.release_text(), s.release_text()) == 0 && v.pre() == s.pre();
   if (post_of_spec) return false;
   return !(v.is_local() && compare_public(v, s) == 0);
 }

@@ -26,6 +26,7 @@ bool is_wide_space(std::string_view bytes) {
 std::size_t leading_space_length(std::string_view text) {
   if (text.empty()) return 0;
   if (is_ascii_space(text[0])) return 1;
+  if (static_cast<unsigned char>(text[0]) < 0x80) return 0;
   for (std::size_t n : {2, 3}) {
     if (text.size() >= n && is_wide_space(text.substr(0, n))) return n;
   }
@@ -35,6 +36,7 @@ std::size_t leading_space_length(std::string_view text) {
 std::size_t trailing_space_length(std::string_view text) {
   if (text.empty()) return 0;
   if (is_ascii_space(text.back())) return 1;
+  if (static_cast<unsigned char>(text.back()) < 0x80) return 0;
   for (std::size_t n : {2, 3}) {
     if (text.size() >= n && is_wide_space(text.substr(text.size() - n))) return n;
   }

@@ -17,7 +17,8 @@ class VersionParser {
   explicit VersionParser(std::string_view text) : text_(strip_space(text)) {}
 
   std::optional<Version> parse() {
-    Version v;
+    std::optional<Version> result(std::in_place);
+    Version& v = *result;
     if (at_letter('v')) ++pos_;
     if (!read_epoch_and_release(v)) return std::nullopt;
     read_pre(v);
@@ -25,7 +26,7 @@ class VersionParser {
     read_dev(v);
     if (pos_ < text_.size() && text_[pos_] == '+' && !read_local(v)) return std::nullopt;
     if (pos_ != text_.size()) return std::nullopt;
-    return v;
+    return result;
   }
 
  private:
@@ -40,19 +41,22 @@ class VersionParser {
   }
 
   // A run of digits as a number without leading zeros.
-  std::string read_number() {
+  std::string_view read_number() {
     std::size_t start = pos_;
     while (at_digit()) ++pos_;
     std::string_view digits = text_.substr(start, pos_ - start);
     while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-    return std::string(digits);
+    return digits;
   }
-  std::string read_optional_number() { return at_digit() ? read_number() : "0"; }
+  std::string read_optional_number() { return std::string(at_digit() ? read_number() : "0"); }
 
   // Consumes the first of `words` (lower case) that the text continues with.
   template <std::size_t N>
   std::optional<std::size_t> read_word(const std::array<std::string_view, N>& words) {
+    if (at_end()) return std::nullopt;
+    char first = ascii_lower(text_[pos_]);
     for (std::size_t i = 0; i < N; ++i) {
+      if (words[i][0] != first) continue;
       std::string_view rest = text_.substr(pos_, words[i].size());
       if (equals_ignoring_ascii_case(rest, words[i])) {
         pos_ += words[i].size();
@@ -64,18 +68,19 @@ class VersionParser {
 
   bool read_epoch_and_release(Version& v) {
     if (!at_digit()) return false;
-    std::string first = read_number();
+    std::string_view first = read_number();
     if (!at_end() && text_[pos_] == '!') {
       ++pos_;
       if (!at_digit()) return false;
-      v.epoch_ = std::move(first);
+      v.epoch_ = first;
       first = read_number();
     }
-    v.release_.push_back(std::move(first));
+    v.release_ = first;
     while (pos_ + 1 < text_.size() && text_[pos_] == '.' && text_[pos_ + 1] >= '0' &&
            text_[pos_ + 1] <= '9') {
       ++pos_;
-      v.release_.push_back(read_number());
+      v.release_ += '.';
+      v.release_ += read_number();
     }
     return true;
   }
@@ -134,6 +139,7 @@ class VersionParser {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
   }
 
+  // A number without leading zeros, or text in lower case.
   void read_local_part(Version& v) {
     std::size_t start = pos_;
     bool numeric = true;
@@ -143,12 +149,10 @@ class VersionParser {
     }
     if (numeric) {
       pos_ = start;
-      v.local_.push_back({read_number(), true});
+      v.local_ += read_number();
       return;
     }
-    std::string part(text_.substr(start, pos_ - start));
-    std::transform(part.begin(), part.end(), part.begin(), ascii_lower);
-    v.local_.push_back({std::move(part), false});
+    for (char c : text_.substr(start, pos_ - start)) v.local_ += ascii_lower(c);
   }
 
   // "+" then alphanumeric parts joined by separators, up to the end.
@@ -159,6 +163,7 @@ class VersionParser {
     while (at_separator()) {
       ++pos_;
       if (!at_alphanumeric()) return false;
+      v.local_ += '.';
       read_local_part(v);
     }
     return true;
@@ -177,24 +182,41 @@ Version Version::parse(std::string_view text) {
   throw InvalidVersion("Invalid version: " + quoted(text), text);
 }
 
+namespace {
+
+// Takes the first dot-separated part off a normalised text.
+std::string_view next_part(std::string_view& rest) {
+  std::size_t end = 0;
+  while (end < rest.size() && rest[end] != '.') ++end;
+  std::string_view part = rest.substr(0, end);
+  rest.remove_prefix(end < rest.size() ? end + 1 : end);
+  return part;
+}
+
+// The next part of a release, or 0 once it has run out.
+std::string_view next_number(std::string_view& rest) {
+  return rest.empty() ? std::string_view("0") : next_part(rest);
+}
+
+bool is_number(std::string_view part) {
+  return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 std::string Version::base_version() const {
-  std::string out;
-  if (epoch_ != "0") out += epoch_ + "!";
-  for (std::size_t i = 0; i < release_.size(); ++i) {
-    if (i) out += '.';
-    out += release_[i];
-  }
-  return out;
+  return epoch_ == "0" ? release_ : epoch_ + "!" + release_;
+}
+
+std::vector<std::string> Version::release() const {
+  std::vector<std::string> parts;
+  for (std::string_view rest = release_; !rest.empty();) parts.emplace_back(next_part(rest));
+  return parts;
 }
 
 std::optional<std::string> Version::local_label() const {
   if (local_.empty()) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < local_.size(); ++i) {
-    if (i) out += '.';
-    out += local_[i].text;
-  }
-  return out;
+  return local_;
 }
 
 std::string Version::str() const {
@@ -206,9 +228,18 @@ std::string Version::str() const {
   }
   if (post_) out += ".post" + *post_;
   if (dev_) out += ".dev" + *dev_;
-  if (auto label = local_label()) out += "+" + *label;
+  if (!local_.empty()) out += "+" + local_;
   return out;
 }
+
+std::string Version::canonical_str() const {
+  Version canonical = *this;
+  std::string& release = canonical.release_;
+  while (release.size() > 2 && release.ends_with(".0")) release.resize(release.size() - 2);
+  return canonical.str();
+}
+
+std::size_t Version::hash() const { return std::hash<std::string>{}(canonical_str()); }
 
 Version Version::public_version() const {
   Version v = *this;
@@ -218,18 +249,25 @@ Version Version::public_version() const {
 
 std::strong_ordering compare_numbers(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return a.size() <=> b.size();
-  return a.compare(b) <=> 0;
-}
-
-std::strong_ordering compare_releases(const std::vector<std::string>& a,
-                                      const std::vector<std::string>& b) {
-  static const std::string kZero = "0";
-  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const std::string& x = i < a.size() ? a[i] : kZero;
-    const std::string& y = i < b.size() ? b[i] : kZero;
-    if (auto c = compare_numbers(x, y); c != 0) return c;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return a[i] <=> b[i];
   }
   return std::strong_ordering::equal;
+}
+
+std::strong_ordering compare_releases(std::string_view a, std::string_view b) {
+  if (a == b) return std::strong_ordering::equal;
+  while (!a.empty() || !b.empty()) {
+    if (auto c = compare_numbers(next_number(a), next_number(b)); c != 0) return c;
+  }
+  return std::strong_ordering::equal;
+}
+
+bool release_starts_with(std::string_view release, std::string_view prefix) {
+  while (!prefix.empty()) {
+    if (next_part(prefix) != next_number(release)) return false;
+  }
+  return true;
 }
 
 namespace {
@@ -259,42 +297,32 @@ std::strong_ordering compare_suffixes(const Version& a, const Version& b) {
   return compare_optional_numbers(a.dev(), b.dev(), false);
 }
 
-// Text parts sort before numeric ones; a label that is a prefix of another
-// sorts first.
-std::strong_ordering compare_locals(const std::vector<Version::LocalPart>& a,
-                                    const std::vector<Version::LocalPart>& b) {
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    if (a[i].numeric != b[i].numeric) return a[i].numeric <=> b[i].numeric;
-    auto c =
-        a[i].numeric ? compare_numbers(a[i].text, b[i].text) : a[i].text.compare(b[i].text) <=> 0;
+// No label sorts first; text parts sort before numeric ones; a label that is
+// a prefix of another sorts first.
+std::strong_ordering compare_locals(std::string_view a, std::string_view b) {
+  while (!a.empty() && !b.empty()) {
+    std::string_view x = next_part(a), y = next_part(b);
+    bool x_number = is_number(x), y_number = is_number(y);
+    if (x_number != y_number) return x_number <=> y_number;
+    auto c = x_number ? compare_numbers(x, y) : x.compare(y) <=> 0;
     if (c != 0) return c;
   }
-  return a.size() <=> b.size();
+  return !a.empty() <=> !b.empty();
 }
 
 }  // namespace
 
 std::strong_ordering compare_public(const Version& a, const Version& b) {
   if (auto c = compare_numbers(a.epoch(), b.epoch()); c != 0) return c;
-  if (auto c = compare_releases(a.release(), b.release()); c != 0) return c;
+  if (auto c = compare_releases(a.release_text(), b.release_text()); c != 0) return c;
   return compare_suffixes(a, b);
 }
 
 std::strong_ordering operator<=>(const Version& a, const Version& b) {
   if (auto c = compare_public(a, b); c != 0) return c;
-  return compare_locals(a.local(), b.local());
+  return compare_locals(a.local_, b.local_);
 }
 
 bool operator==(const Version& a, const Version& b) { return (a <=> b) == 0; }
-
-std::string Version::canonical_str() const {
-  Version canonical = *this;
-  while (canonical.release_.size() > 1 && canonical.release_.back() == "0") {
-    canonical.release_.pop_back();
-  }
-  return canonical.str();
-}
-
-std::size_t Version::hash() const { return std::hash<std::string>{}(canonical_str()); }
 
 }  // namespace pep

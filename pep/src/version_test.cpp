@@ -153,6 +153,7 @@ TEST(VersionTest, AnswersItsParts) {
   auto v = Version::parse("2!1.02.3rc4.post5.dev6+Ubuntu.1");
   EXPECT_EQ(v.epoch(), "2");
   EXPECT_EQ(v.release(), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(v.release_text(), "1.2.3");
   ASSERT_TRUE(v.pre());
   EXPECT_EQ(v.pre()->kind, Version::PreKind::kCandidate);
   EXPECT_EQ(v.pre()->number, "4");

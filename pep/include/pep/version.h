@@ -11,7 +11,9 @@
 namespace pep {
 
 // Every number of a version is kept as its decimal digits without leading
-// zeros ("0" for zero), so numbers of any size parse, print and compare.
+// zeros ("0" for zero), so numbers of any size parse, print and compare. The
+// parts are kept as short texts, so that parsing a common version allocates
+// nothing.
 class Version {
  public:
   enum class PreKind : unsigned char { kAlpha, kBeta, kCandidate };  // "a", "b", "rc"
@@ -19,12 +21,6 @@ class Version {
     PreKind kind;
     std::string number;
     friend bool operator==(const Pre&, const Pre&) = default;
-  };
-  // One dot-separated part of the local label: a number or lower-case text.
-  struct LocalPart {
-    std::string text;
-    bool numeric;
-    friend bool operator==(const LocalPart&, const LocalPart&) = default;
   };
 
   // Parses any form PEP 440 allows, alternative spellings included.
@@ -47,12 +43,12 @@ class Version {
   Version public_version() const;  // without its local segment
 
   const std::string& epoch() const { return epoch_; }
-  const std::vector<std::string>& release() const { return release_; }
+  const std::string& release_text() const { return release_; }  // normalised: "1.2.0"
+  std::vector<std::string> release() const;                     // {"1", "2", "0"}
   const std::optional<Pre>& pre() const { return pre_; }
   const std::optional<std::string>& post() const { return post_; }
   const std::optional<std::string>& dev() const { return dev_; }
-  const std::vector<LocalPart>& local() const { return local_; }
-  std::optional<std::string> local_label() const;  // "ubuntu.1", normalised
+  std::optional<std::string> local_label() const;  // normalised: "ubuntu.1"
 
   // Consistent with ==: equal versions hash alike ("1.0" and "1").
   std::size_t hash() const;
@@ -64,19 +60,20 @@ class Version {
   friend class VersionParser;
 
   std::string epoch_ = "0";
-  std::vector<std::string> release_;
+  std::string release_;
   std::optional<Pre> pre_;
   std::optional<std::string> post_;
   std::optional<std::string> dev_;
-  std::vector<LocalPart> local_;
+  std::string local_;  // parts joined with "."; empty when there is none
 };
 
 // Comparisons the specifier operators need beside the full ordering.
 // Orders versions as if neither had a local segment.
 std::strong_ordering compare_public(const Version& a, const Version& b);
-// Orders releases as if the shorter were padded with zeros.
-std::strong_ordering compare_releases(const std::vector<std::string>& a,
-                                      const std::vector<std::string>& b);
+// Orders normalised release texts as if the shorter were padded with zeros.
+std::strong_ordering compare_releases(std::string_view a, std::string_view b);
+// Whether a normalised release, padded with zeros, starts with `prefix`.
+bool release_starts_with(std::string_view release, std::string_view prefix);
 // Orders decimal digit texts without leading zeros by their value.
 std::strong_ordering compare_numbers(std::string_view a, std::string_view b);
 

@@ -1,0 +1,141 @@
+#include "project_config.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "errors.h"
+
+namespace tolve {
+namespace {
+
+namespace fs = std::filesystem;
+
+ProjectConfig config(std::string_view text) { return ProjectConfig::from_bytes(text); }
+
+TEST(ProjectConfig, EmptyDocumentGivesTheFallbacks) {
+  auto c = config("");
+  EXPECT_FALSE(c.name());
+  EXPECT_FALSE(c.authors());
+  EXPECT_FALSE(c.version());
+  EXPECT_FALSE(c.extras());
+  EXPECT_FALSE(c.requires_python());
+  EXPECT_FALSE(c.ruff_exclude());
+  EXPECT_TRUE(c.tolve().as_table().empty());
+  EXPECT_TRUE(c.build_system_requires().as_array().empty());
+  EXPECT_EQ(c.minimum_python_version(), "3.11");
+}
+
+TEST(ProjectConfig, AnswersTheProjectValues) {
+  auto c = config(
+      "[project]\nname = \"demo\"\nversion = \"1.0\"\n"
+      "authors = [{name = \"Ann\"}, {email = \"b@example.org\"}]\n"
+      "[project.optional-dependencies]\ntest = [\"pytest\"]\ndev = []\n");
+  EXPECT_EQ(c.name()->as_string().str, "demo");
+  EXPECT_EQ(c.version(), "1.0");
+  auto authors = c.authors().value();
+  ASSERT_EQ(authors.size(), 2u);
+  EXPECT_EQ(authors[0].name->as_string().str, "Ann");
+  EXPECT_FALSE(authors[0].email);
+  EXPECT_FALSE(authors[1].name);
+  EXPECT_EQ(c.extras()->as_table().begin()->first, "test");
+}
+
+TEST(ProjectConfig, ReportsEachErrorKind) {
+  EXPECT_THROW(config("[project]\nname = \"x\"\n").version(), MissingKey);
+  EXPECT_THROW(config("project = 1\n").name(), NotATable);
+  EXPECT_THROW(config("[project]\nauthors = [\"Ann\"]\n").authors(), NotATable);
+  EXPECT_THROW(config("tool = 1\n").tolve(), NotATable);
+  EXPECT_THROW(config("build-system = \"x\"\n").build_backend(), NotATable);
+}
+
+TEST(ProjectConfig, AssertionCarriesThePythonTextOfTheValue) {
+  auto message = [](auto&& property) {
+    try {
+      property();
+    } catch (const AssertionFailed& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message([] { config("[project]\nversion = 1\n").version(); }), "1");
+  EXPECT_EQ(message([] { config("[tool]\nruff = \"abc\"\n").ruff_exclude(); }), "'abc'");
+  EXPECT_EQ(message([] { config("project = [true]\n").requires_python(); }), "[True]");
+}
+
+TEST(ProjectConfig, MinimumPythonVersion) {
+  auto minimum = [](std::string_view requires_python) {
+    return config(fmt::format("[project]\nrequires-python = \"{}\"\n", requires_python))
+        .minimum_python_version();
+  };
+  EXPECT_EQ(minimum(">=3.9"), "3.9");
+  EXPECT_EQ(minimum(">=3.10,<4"), "3.10");
+  EXPECT_EQ(minimum("<4"), "3.11");
+  EXPECT_EQ(minimum(""), "3.11");
+  EXPECT_THROW(minimum("3.11"), std::invalid_argument);
+}
+
+// Runs each test in a fresh temporary directory tree: root/outer/inner.
+class FindPyproject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "tolve-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    fs::create_directories(root_ / "outer" / "inner");
+    fs::current_path(root_ / "outer" / "inner");
+  }
+  void TearDown() override {
+    fs::current_path(saved_);
+    fs::remove_all(root_);
+  }
+  void write(const fs::path& path, std::string_view text) { std::ofstream(path) << text; }
+
+  fs::path saved_;
+  fs::path root_;
+};
+
+TEST_F(FindPyproject, FindsTheNearestFile) {
+  write(root_ / "outer" / "pyproject.toml", "[project]\nname = \"outer\"\n");
+  EXPECT_EQ(find_pyproject(), root_ / "outer" / "pyproject.toml");
+  EXPECT_EQ(ProjectConfig().name()->as_string().str, "outer");
+  write(root_ / "outer" / "inner" / "pyproject.toml", "[project]\nname = \"inner\"\n");
+  EXPECT_EQ(ProjectConfig().name()->as_string().str, "inner");
+}
+
+TEST_F(FindPyproject, SkipsDanglingLinksAndStopsAtDirectories) {
+  write(root_ / "pyproject.toml", "");
+  fs::create_symlink(root_ / "missing", root_ / "outer" / "inner" / "pyproject.toml");
+  EXPECT_EQ(find_pyproject(), root_ / "pyproject.toml");
+  fs::create_directory(root_ / "outer" / "pyproject.toml");
+  EXPECT_EQ(find_pyproject(), root_ / "outer" / "pyproject.toml");
+  try {
+    ProjectConfig();
+    FAIL();
+  } catch (const OsError& e) {
+    EXPECT_EQ(e.code, EISDIR);
+    EXPECT_EQ(e.path, (root_ / "outer" / "pyproject.toml").string());
+  }
+}
+
+TEST_F(FindPyproject, ReportsAMissingFile) {
+  bool ancestor_has_one = false;
+  for (auto dir = root_; dir.has_relative_path(); dir = dir.parent_path()) {
+    ancestor_has_one |= fs::exists(dir.parent_path() / "pyproject.toml");
+  }
+  if (ancestor_has_one) GTEST_SKIP() << "an ancestor of the temporary directory has one";
+  try {
+    find_pyproject();
+    FAIL();
+  } catch (const FileNotFound& e) {
+    EXPECT_STREQ(e.what(), "pyproject.toml not found");
+  }
+}
+
+}  // namespace
+}  // namespace tolve
