@@ -1,18 +1,26 @@
-"""Parses 100,000 requirement strings with tolve.config and with packaging.
+"""Requirement parsing: tolve.config against `packaging`, on the same inputs.
 
-Run with the package installed:  python bench/requirements.py
-Prints both throughputs and how many times faster tolve.config is.
+Parses 100,000 requirement strings with each engine, in alternating rounds so
+both meet the same machine load, and prints the best round's throughput of
+each and their ratio. With --engine, also runs the C++ engine without the
+binding (bench/requirements_bench, built here with -DTOLVE_BENCH=ON).
+
+    python bench/requirements.py [--count N] [--rounds N] [--engine]
 """
 
+import argparse
+import gc
 import itertools
+import os
 import random
+import subprocess
+import sys
+import tempfile
 import time
 
 import packaging.requirements
 
 from tolve import config
-
-COUNT = 100_000
 
 SHAPES = [
     "{name}",
@@ -20,14 +28,14 @@ SHAPES = [
     "{name}[{extra}]>={v},<{major}",
     "{name} (>={v}, !={v}.1) ; python_version >= '3.8'",
     "{name}=={v}.* ; sys_platform == 'linux' and platform_machine == 'x86_64'",
-    "{name}~={v} ; python_version < '3.11' or (os_name == 'nt' and extra == 'Test')",
+    "{name}~={v} ; python_version < '3.11' or (os_name == 'nt' and extra == 'test')",
     "{name} @ https://example.com/{name}-{v}.tar.gz ; implementation_name == 'cpython'",
     "{name}[{extra},docs]==1.{minor}.post1",
 ]
 
 
-def requirement_texts(count):
-    rng = random.Random(508)
+def requirement_texts(count, seed=508):
+    rng = random.Random(seed)
     names = ["requests", "Foo_Bar", "numpy", "typing-extensions", "zope.interface", "pytest-cov"]
     texts = []
     for shape in itertools.islice(itertools.cycle(SHAPES), count):
@@ -44,20 +52,77 @@ def requirement_texts(count):
     return texts
 
 
-def throughput(parse, texts):
-    start = time.perf_counter()
-    for text in texts:
-        parse(text)
-    return len(texts) / (time.perf_counter() - start)
+def seconds_to_parse(parse, texts):
+    """Each result is dropped before the next parse, as a caller that reads
+    requirements one at a time does; keeping 100,000 of them alive would time
+    the allocator's growth more than the parser."""
+    gc.disable()
+    try:
+        start = time.perf_counter()
+        for text in texts:
+            parse(text)
+        return time.perf_counter() - start
+    finally:
+        gc.enable()
+
+
+def best_of(rounds, texts):
+    """The fastest seconds of each engine."""
+    ref_best = our_best = float("inf")
+    for _ in range(rounds):
+        ref_best = min(ref_best, seconds_to_parse(packaging.requirements.Requirement, texts))
+        our_best = min(our_best, seconds_to_parse(config.Requirement, texts))
+    return ref_best, our_best
+
+
+def build_engine():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    build = os.path.join(root, "build", "bench")
+    configure = ["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                 "-DTOLVE_BENCH=ON"]
+    subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "--target", "requirements_bench"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(build, "bench", "requirements_bench")
+
+
+def run_engine(texts, markers):
+    """The C++ engine alone: parses the same texts and prints its seconds."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+        f.writelines(text + "\n" for text in texts)
+    try:
+        out = subprocess.run([build_engine(), f.name], check=True, capture_output=True,
+                             text=True).stdout.split()
+    finally:
+        os.unlink(f.name)
+    if int(out[1]) != markers:
+        sys.exit("the C++ engine disagrees with packaging")
+    return float(out[0])
 
 
 def main():
-    texts = requirement_texts(COUNT)
-    theirs = throughput(packaging.requirements.Requirement, texts)
-    ours = throughput(config.Requirement, texts)
-    print(f"packaging:    {theirs:12,.0f} requirements/s")
-    print(f"tolve.config: {ours:12,.0f} requirements/s")
-    print(f"ratio:        {ours / theirs:12.1f}x")
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--count", type=int, default=100_000)
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--engine", action="store_true")
+    args = parser.parse_args()
+
+    texts = requirement_texts(args.count)
+    expected = [packaging.requirements.Requirement(text) for text in texts]
+    if [str(config.Requirement(text)) for text in texts] != [str(r) for r in expected]:
+        sys.exit("tolve.config disagrees with packaging")
+    markers = sum(r.marker is not None for r in expected)
+    del expected
+    ref_seconds, our_seconds = best_of(args.rounds, texts)
+
+    print(f"{args.count} requirement strings")
+    print(f"packaging     {args.count / ref_seconds:12,.0f} requirements/s")
+    print(f"tolve.config  {args.count / our_seconds:12,.0f} requirements/s")
+    print(f"ratio         {ref_seconds / our_seconds:12.1f}x")
+    if args.engine:
+        engine_seconds = run_engine(texts, markers)
+        print(f"C++ engine    {args.count / engine_seconds:12,.0f} requirements/s")
+        print(f"ratio         {ref_seconds / engine_seconds:12.1f}x")
 
 
 if __name__ == "__main__":

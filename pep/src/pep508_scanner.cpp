@@ -88,7 +88,8 @@ class ClauseReader {
   bool release(int min_parts) {
     std::size_t digits_start = pos_;
     digits();
-    if (pos_ > digits_start && at(pos_) == '!') {
+    // An epoch only when numbers follow its "!"; otherwise they are the release.
+    if (pos_ > digits_start && at(pos_) == '!' && is_digit(at(pos_ + 1))) {
       ++pos_;
     } else {
       pos_ = digits_start;
