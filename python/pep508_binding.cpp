@@ -14,8 +14,11 @@ pep::Environment to_environment(const py::dict& environment) {
   pep::Environment out;
   out.reserve(environment.size());
   for (auto [key, value] : environment) {
-    out.emplace_back(py::cast<std::string>(key),
-                     value.is_none() ? std::string() : py::cast<std::string>(value));
+    if (!py::isinstance<py::str>(key) || !(value.is_none() || py::isinstance<py::str>(value))) {
+      throw py::type_error("marker environment entries must be texts: " +
+                           py::repr(key).cast<std::string>());
+    }
+    out.emplace_back(key.cast<std::string>(), value.is_none() ? "" : value.cast<std::string>());
   }
   return out;
 }
@@ -60,9 +63,9 @@ void bind_requirement(py::module_& m) {
       // leaves the clauses out.
       .def("__hash__",
            [](const pep::Requirement& r) {
-             return py::hash(py::make_tuple(pep::canonicalize_name(r.name),
-                                            py::frozenset(py::cast(r.extras)), r.url,
-                                            r.marker ? py::object(py::str(r.marker->str())) : py::none()));
+             return py::hash(py::make_tuple(
+                 pep::canonicalize_name(r.name), py::frozenset(py::cast(r.extras)), r.url,
+                 r.marker ? py::object(py::str(r.marker->str())) : py::none()));
            })
       .def("__eq__", [](const pep::Requirement& r, const py::object& other) -> py::object {
         if (!py::isinstance<pep::Requirement>(other))

@@ -339,6 +339,9 @@ def test_evaluation_uses_exactly_the_given_variables():
     assert marker.evaluate({"sys_platform": "linux"}) is True
     with pytest.raises(config.UndefinedEnvironmentName, match="os_name"):
         config.Marker("os_name == 'posix'").evaluate({"sys_platform": "linux"})
+    assert config.Marker("extra == ''").evaluate({"extra": None}) is True
+    with pytest.raises(TypeError, match="python_version"):
+        marker.evaluate({"python_version": 3.11})
     assert issubclass(config.UndefinedEnvironmentName, ValueError)
     assert issubclass(config.UndefinedComparison, ValueError)
 

@@ -1,7 +1,6 @@
 #include "pep/marker.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "pep/errors.h"

@@ -57,19 +57,6 @@ bool is_final_sigma(const std::u32string& text, std::size_t i) {
   return k == text.size() || !is_cased(text[k]);
 }
 
-}  // namespace
-
-CodePoint decode_at(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return {0, 0};
-  auto byte = static_cast<unsigned char>(text[pos]);
-  if (byte < 0x80) return {byte, 1};
-  utf8proc_int32_t code = -1;
-  auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                                 static_cast<utf8proc_ssize_t>(text.size() - pos), &code);
-  if (length <= 0) return {byte, 1};
-  return {static_cast<char32_t>(code), static_cast<std::size_t>(length)};
-}
-
 CodePoint decode_before(std::string_view text, std::size_t pos) {
   if (pos == 0) return {0, 0};
   std::size_t start = pos - 1;
@@ -81,6 +68,7 @@ CodePoint decode_before(std::string_view text, std::size_t pos) {
   return point;
 }
 
+// `\w`: letters, numbers and "_".
 bool is_word_char(char32_t c) {
   if (c < 0x80) return is_ascii_word(static_cast<unsigned char>(c));
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
@@ -96,6 +84,19 @@ bool is_word_char(char32_t c) {
     default:
       return false;
   }
+}
+
+}  // namespace
+
+CodePoint decode_at(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return {0, 0};
+  auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) return {byte, 1};
+  utf8proc_int32_t code = -1;
+  auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                                 static_cast<utf8proc_ssize_t>(text.size() - pos), &code);
+  if (length <= 0) return {byte, 1};
+  return {static_cast<char32_t>(code), static_cast<std::size_t>(length)};
 }
 
 bool is_word_boundary(std::string_view text, std::size_t pos) {

@@ -1,6 +1,6 @@
-// The character classes of Python's `re` module for text patterns, and
-// Python's lower-casing, over UTF-8 text: the requirement grammar is defined
-// by those patterns, so names and markers must be read the same way.
+// Python's word characters (as its `re` module sees them in text patterns)
+// and lower-casing, over UTF-8 text: the requirement grammar and name
+// normalisation are defined in those terms, so they must be read the same way.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +17,6 @@ struct CodePoint {
 };
 
 CodePoint decode_at(std::string_view text, std::size_t pos);
-CodePoint decode_before(std::string_view text, std::size_t pos);
-
-// `\w`: letters, numbers and "_".
-bool is_word_char(char32_t c);
 
 // Whether a `\b` lies at `pos`: a word character on exactly one side.
 bool is_word_boundary(std::string_view text, std::size_t pos);
