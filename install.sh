@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake ninja-build pkg-config libtoml11-dev libtsl-ordered-map-dev libcli11-dev
-          libfmt-dev libutf8proc-dev libgtest-dev libgmock-dev libdtl-dev bash patch)
+packages=(g++ cmake ninja-build pkg-config libtoml11-dev libtsl-ordered-map-dev
+          libfmt-dev libutf8proc-dev libgtest-dev libgmock-dev bash patch)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

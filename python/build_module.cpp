@@ -3,8 +3,6 @@
 
 namespace tolve::binding {
 
-void populate_build(py::module_& m) {
-  m.doc() = "Build management for tolve.";
-}
+void populate_build(py::module_& m) { m.doc() = "Build management for tolve."; }
 
 }  // namespace tolve::binding

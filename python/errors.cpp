@@ -1,10 +1,11 @@
 // Maps the core's errors to the Python exceptions a Python user expects.
-#include <cerrno>
-#include <cstdio>
+#include "errors.h"
 
 #include <pybind11/stl.h>
 
-#include "errors.h"
+#include <cerrno>
+#include <cstdio>
+
 #include "modules.h"
 
 namespace tolve::binding {
@@ -20,10 +21,10 @@ py::object optional_text(const std::optional<std::string>& text) {
 }
 
 void set_called_process_error(const CalledProcessError& e) {
-  auto error = py::module_::import("subprocess")
-                   .attr("CalledProcessError")(e.returncode, py::cast(e.cmd),
-                                               optional_text(e.output),
-                                               optional_text(e.stderr_text));
+  auto error =
+      py::module_::import("subprocess")
+          .attr("CalledProcessError")(e.returncode, py::cast(e.cmd), optional_text(e.output),
+                                      optional_text(e.stderr_text));
   PyErr_SetObject(error.get_type().ptr(), error.ptr());
 }
 

@@ -3,8 +3,6 @@
 
 namespace tolve::binding {
 
-void populate_executable(py::module_& m) {
-  m.attr("__doc__") = py::none();
-}
+void populate_executable(py::module_& m) { m.attr("__doc__") = py::none(); }
 
 }  // namespace tolve::binding

@@ -57,7 +57,6 @@ std::string package_origin() {
 
 class ModuleFinder {
  public:
-
   py::object find_spec(const std::string& fullname, py::object, py::object) {
     if (!find_entry(fullname)) return py::none();
     auto machinery = py::module_::import("importlib.machinery");

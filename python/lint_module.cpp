@@ -3,8 +3,6 @@
 
 namespace tolve::binding {
 
-void populate_lint(py::module_& m) {
-  m.doc() = "Linting for tolve.";
-}
+void populate_lint(py::module_& m) { m.doc() = "Linting for tolve."; }
 
 }  // namespace tolve::binding

@@ -57,8 +57,7 @@ struct EndOfInput : std::runtime_error {
 // A child process ended with a non-zero return code where success was needed.
 struct CalledProcessError : std::runtime_error {
   CalledProcessError(int returncode, std::vector<std::string> cmd,
-                     std::optional<std::string> output,
-                     std::optional<std::string> stderr_text);
+                     std::optional<std::string> output, std::optional<std::string> stderr_text);
   int returncode;
   std::vector<std::string> cmd;
   std::optional<std::string> output;

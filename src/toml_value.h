@@ -1,8 +1,9 @@
 // The TOML document model: tables keep the keys in the order of the file.
 #pragma once
 
-#include <toml.hpp>
 #include <tsl/ordered_map.h>
+
+#include <toml.hpp>
 
 namespace tolve {
 
