@@ -9,9 +9,8 @@
 namespace tolve::binding {
 namespace {
 
-void build_executable(const std::string& package, const std::string& arch,
-                      const std::string& libc, const std::string& python,
-                      const std::optional<std::string>& setup,
+void build_executable(const std::string& package, const std::string& arch, const std::string& libc,
+                      const std::string& python, const std::optional<std::string>& setup,
                       const std::optional<std::string>& teardown, bool no_compress, bool lto) {
   release_gil([&] {
     executable::build_executable(package, arch, libc, python, setup, teardown, no_compress, lto);
@@ -34,9 +33,9 @@ void populate_executable(py::module_& m) {
   const auto url = container::kWorkaroundIssueUrl;
   m.attr("WORKAROUND_ISSUE_URL") = py::str(url.data(), url.size());
 
-  m.def("build_executable", &build_executable, py::arg("package"), py::arg("arch"),
-        py::arg("libc"), py::arg("python"), py::arg("setup"), py::arg("teardown"),
-        py::arg("no_compress"), py::arg("lto"));
+  m.def("build_executable", &build_executable, py::arg("package"), py::arg("arch"), py::arg("libc"),
+        py::arg("python"), py::arg("setup"), py::arg("teardown"), py::arg("no_compress"),
+        py::arg("lto"));
 }
 
 }  // namespace tolve::binding

@@ -24,9 +24,7 @@ std::string setting(const char* variable, std::string_view fallback) {
 
 std::string extra_index_url() { return setting(kExtraIndexVariable, kDefaultExtraIndexUrl); }
 
-std::string simple_index_url() {
-  return setting(kSimpleIndexVariable, kDefaultSimpleIndexUrl);
-}
+std::string simple_index_url() { return setting(kSimpleIndexVariable, kDefaultSimpleIndexUrl); }
 
 std::string host_machine() {
   struct utsname name;

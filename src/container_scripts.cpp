@@ -80,9 +80,9 @@ std::string wheel_test_script(const std::string& wheel_path,
       "",
       "cd /src",
       piece(setup),
-      "pip install   --root-user-action=ignore   --extra-index-url=" + quoted_index(extra_index_url()) +
-          "   --extra-index-url=" + quoted_index(simple_index_url()) + "   " + quoted(wheel_path) +
-          "[test]",
+      "pip install   --root-user-action=ignore   --extra-index-url=" +
+          quoted_index(extra_index_url()) + "   --extra-index-url=" +
+          quoted_index(simple_index_url()) + "   " + quoted(wheel_path) + "[test]",
       "git config --global user.email '" + std::string(kTestRunnerEmail) + "'",
       "git config --global user.name \"Test Runner\"",
       "git config --global init.defaultBranch trunk",
@@ -126,8 +126,7 @@ std::string executable_build_script(const std::string& package, const std::strin
       "owner=$(stat -c '%u:%g' .)",
       "chown -R \"$owner\" build/ dist/",
       "# Workaround " + std::string(kWorkaroundIssueUrl),
-      "if [[ \"$(patchelf --print-needed " + executable +
-          ")\" == *\"libgcc_s.so.1\"* ]]; then",
+      "if [[ \"$(patchelf --print-needed " + executable + ")\" == *\"libgcc_s.so.1\"* ]]; then",
       "  patchelf --remove-needed libgcc_s.so.1 " + executable,
       "fi",
       piece(teardown),

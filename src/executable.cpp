@@ -7,9 +7,8 @@
 
 namespace tolve::executable {
 
-void build_executable(const std::string& package, const std::string& arch,
-                      const std::string& libc, const std::string& python,
-                      const std::optional<std::string>& setup,
+void build_executable(const std::string& package, const std::string& arch, const std::string& libc,
+                      const std::string& python, const std::optional<std::string>& setup,
                       const std::optional<std::string>& teardown, bool no_compress, bool lto) {
   container::require_docker();
   const std::string exename =
@@ -22,8 +21,8 @@ void build_executable(const std::string& package, const std::string& arch,
   std::string volume = "--volume=" + container::mount_source() + ":/src";
   std::string platform = "--platform=" + wheel::get_platform(arch);
   std::string image = wheel::get_python_image(python, libc);
-  container::run({"docker", "run", "--rm", std::move(volume), std::move(platform),
-                  std::move(image), "/bin/sh", "-ec", std::move(script)});
+  container::run({"docker", "run", "--rm", std::move(volume), std::move(platform), std::move(image),
+                  "/bin/sh", "-ec", std::move(script)});
   console::out("Executable built for " + arch + "\n");
 }
 

@@ -38,6 +38,10 @@ std::vector<std::string> split(const std::string& pattern) {
   return components;
 }
 
+struct CloseDir {
+  void operator()(DIR* listing) const { closedir(listing); }
+};
+
 using Components = std::vector<std::string>::const_iterator;
 
 std::optional<std::string> first_match(const std::string& prefix, Components next, Components end);
@@ -45,8 +49,7 @@ std::optional<std::string> first_match(const std::string& prefix, Components nex
 // Tries each listed name of `directory` that `component` matches.
 std::optional<std::string> first_listed(const std::string& directory, const std::string& component,
                                         Components next, Components end) {
-  std::unique_ptr<DIR, decltype(&closedir)> listing(
-      opendir(directory.empty() ? "." : directory.c_str()), &closedir);
+  std::unique_ptr<DIR, CloseDir> listing(opendir(directory.empty() ? "." : directory.c_str()));
   if (!listing) return std::nullopt;
   while (const dirent* entry = readdir(listing.get())) {
     std::string_view name = entry->d_name;

@@ -1,7 +1,7 @@
 """A stand-in `docker` client for tests: no engine is needed.
 
-The `fake_docker` fixture puts a `docker` program first on PATH (for this
-process and every child it starts) that appends its argument vector, as one
+The `fake_docker` fixture puts a `docker` program on PATH, in place of any
+other (for this process and every child it starts), that appends its argument vector, as one
 JSON line, to a log, prints one line to standard output and exits with 0,
 or with the status a test chose for calls whose arguments begin with a given
 prefix:
@@ -95,7 +95,8 @@ def path_without_docker(path=None):
 @pytest.fixture
 def fake_docker(tmp_path, monkeypatch):
     fake = FakeDocker(tmp_path / "fake-docker")
-    monkeypatch.setenv("PATH", fake.path())
+    # Any real client is taken off the path, so no call can reach an engine.
+    monkeypatch.setenv("PATH", fake.path(path_without_docker()))
     return fake
 
 
