@@ -129,8 +129,7 @@ process::CompletedProcess run_config_check(const std::vector<std::string>& args,
                                            const std::filesystem::path& module_path) {
   process::Environment env = process::current_environment();
   auto previous = env.find("PYTHONPATH");
-  env["PYTHONPATH"] =
-      python_path_with(module_path, previous == env.end() ? "" : previous->second);
+  env["PYTHONPATH"] = python_path_with(module_path, previous == env.end() ? "" : previous->second);
   std::vector<std::string> command = {"tolve"};
   command.insert(command.end(), args.begin(), args.end());
   return process::run(std::move(command), {.capture = true, .env = std::move(env)});
@@ -158,8 +157,8 @@ StepResult run_lint_async(const VirtualEnvironment& venv, const std::string& too
           std::move(done.stderr_text).value_or("")};
 }
 
-int run_lint(const VirtualEnvironment& venv, const ProjectConfig& config, bool fix,
-             bool workflow, bool colour, const std::filesystem::path& module_path) {
+int run_lint(const VirtualEnvironment& venv, const ProjectConfig& config, bool fix, bool workflow,
+             bool colour, const std::filesystem::path& module_path) {
   std::vector<std::string> extras = extra_names(config);
   venv.ensure_lint_tools(extras);
   venv.install(lint_extras(extras));

@@ -20,8 +20,8 @@ struct StepResult {
 // Returns the number of failed steps. `module_path` is the directory that
 // holds the package directory, put in front of the config-diff child's
 // PYTHONPATH. A step that could not run (its program missing) throws.
-int run_lint(const VirtualEnvironment& venv, const ProjectConfig& config, bool fix,
-             bool workflow, bool colour, const std::filesystem::path& module_path);
+int run_lint(const VirtualEnvironment& venv, const ProjectConfig& config, bool fix, bool workflow,
+             bool colour, const std::filesystem::path& module_path);
 
 // Runs one step to its end: "tolve" runs the command of that name from the
 // search path, any other `tool` runs as a module of the environment's python.
@@ -32,7 +32,6 @@ StepResult run_lint_async(const VirtualEnvironment& venv, const std::string& too
 
 // The PYTHONPATH the config-diff child gets: `module_path` in front of
 // `previous`, which may be empty.
-std::string python_path_with(const std::filesystem::path& module_path,
-                             const std::string& previous);
+std::string python_path_with(const std::filesystem::path& module_path, const std::string& previous);
 
 }  // namespace tolve
