@@ -12,12 +12,15 @@ HOST = os.uname().machine
 FOREIGN = "x86_64" if HOST == "aarch64" else "aarch64"
 EMULATORS = ["docker", "run", "--privileged", "--rm", wheel.BINFMT_IMAGE, "--install", "all"]
 VERSION = ["docker", "--version"]
+INDEX_SETTINGS = ("TOLVE_EXTRA_INDEX_URL", "TOLVE_SIMPLE_INDEX_URL")
 FIXED_FLAGS = ("--python-flag=-m --mode=onefile --output-dir=build/ "
                "--output-filename=../dist/{exename} --include-package-data={package}")
 
 
 def build(cwd, *args, env=None):
-    env = dict(os.environ if env is None else env)
+    if env is None:
+        env = {k: v for k, v in os.environ.items() if k not in INDEX_SETTINGS}
+    env = dict(env)
     env.pop("PYTHONPATH", None)
     code = f"import tolve.executable\ntolve.executable.build_executable{args!r}\n"
     return subprocess.run([sys.executable, "-c", code], cwd=cwd, env=env, capture_output=True,

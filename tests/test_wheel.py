@@ -16,11 +16,14 @@ EXTRA = "file:///src/.tolve/index"
 SIMPLE = "file:///src/.tolve/index/simple"
 EMULATORS = ["docker", "run", "--privileged", "--rm", wheel.BINFMT_IMAGE, "--install", "all"]
 VERSION = ["docker", "--version"]
+INDEX_SETTINGS = ("TOLVE_EXTRA_INDEX_URL", "TOLVE_SIMPLE_INDEX_URL")
 
 
 def call(code, cwd, env=None):
     """Runs `code` in a fresh interpreter in `cwd`, as a command would."""
-    env = dict(os.environ if env is None else env)
+    if env is None:
+        env = {k: v for k, v in os.environ.items() if k not in INDEX_SETTINGS}
+    env = dict(env)
     env.pop("PYTHONPATH", None)
     return subprocess.run(
         [sys.executable, "-c", "import tolve.wheel as wheel\n" + code],

@@ -1,4 +1,5 @@
-// Calls into the core that may run child processes.
+// Calls into the core that may run child processes; shared by the binding
+// files, so each keeps Python's and the core's output in order the same way.
 #pragma once
 
 #include <cstdio>
@@ -10,7 +11,7 @@ namespace tolve::binding {
 // Runs `work` without the GIL, with Python's and C's output kept in the
 // order in which each side wrote it (children write to the same streams).
 template <typename Work>
-auto release_gil(Work&& work) {
+auto without_gil(Work&& work) {
   flush_standard_streams();
   struct FlushAfter {
     ~FlushAfter() { std::fflush(stdout), std::fflush(stderr); }
