@@ -2,29 +2,17 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
-#include <cstdio>
 #include <optional>
 
 #include "modules.h"
 #include "quiet_run.h"
 #include "virtual_env.h"
+#include "without_gil.h"
 
 namespace tolve::binding {
 namespace {
 
 using process::CompletedProcess;
-
-// Runs `work` without the GIL, with Python's and C's output kept in the
-// order in which each side wrote it.
-template <typename Work>
-auto without_gil(Work&& work) {
-  flush_standard_streams();
-  struct FlushAfter {
-    ~FlushAfter() { std::fflush(stdout), std::fflush(stderr); }
-  } flush_after;
-  py::gil_scoped_release release;
-  return work();
-}
 
 std::vector<std::string> strings(const py::args& args) {
   auto fspath = py::module_::import("os").attr("fspath");
