@@ -215,6 +215,25 @@ def test_missing_tolve_command_ends_the_run_with_its_error(project):
     assert "failed" not in done.stdout
 
 
+def test_environment_is_prepared_before_the_project_file_is_looked_for(project):
+    (project.root / "pyproject.toml").unlink()
+    done = project.lint()
+    assert done.returncode == 1
+    assert done.stdout == PREPARATION
+    assert "FileNotFoundError" in done.stderr
+    assert [args for args, _ in project.calls("python -um pip")] == [
+        ["-um", "pip", "install", "--upgrade", "pip"]]
+
+
+def test_failed_install_ends_the_run_before_any_step(project):
+    project.behave({"pip": {"code": 1, "out": "no index"}})
+    done = project.lint()
+    assert done.returncode == 1
+    assert done.stdout == PREPARATION + "Installing lint tools...\nno index\n"
+    assert "CalledProcessError" in done.stderr
+    assert all(project.calls(step) == [] for step in STEPS)
+
+
 def on_terminal(project, **env_options):
     """Everything `tolve lint` writes on a terminal, and its exit status."""
     # Standard input is not the terminal, so the terminal closes when `tolve`
