@@ -6,8 +6,8 @@
 #include "lint.h"
 #include "modules.h"
 #include "project_config.h"
+#include "release_gil.h"
 #include "virtual_env.h"
-#include "without_gil.h"
 
 namespace tolve::binding {
 namespace {
@@ -20,7 +20,7 @@ std::filesystem::path module_path() {
 int run_lint(const VirtualEnvironment& venv, const ProjectConfig& config, bool fix, bool workflow,
              bool colour) {
   auto path = module_path();
-  return without_gil([&] { return tolve::run_lint(venv, config, fix, workflow, colour, path); });
+  return release_gil([&] { return tolve::run_lint(venv, config, fix, workflow, colour, path); });
 }
 
 py::tuple run_lint_async(const VirtualEnvironment& venv, const std::string& tool,
@@ -28,7 +28,7 @@ py::tuple run_lint_async(const VirtualEnvironment& venv, const std::string& tool
   auto arguments = args.cast<std::vector<std::string>>();
   auto path = module_path();
   StepResult result =
-      without_gil([&] { return tolve::run_lint_async(venv, tool, arguments, path); });
+      release_gil([&] { return tolve::run_lint_async(venv, tool, arguments, path); });
   return py::make_tuple(result.returncode, result.stdout_text, result.stderr_text);
 }
 
