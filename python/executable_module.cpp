@@ -4,7 +4,7 @@
 #include "container.h"
 #include "executable.h"
 #include "modules.h"
-#include "without_gil.h"
+#include "release_gil.h"
 
 namespace tolve::binding {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 void build_executable(const std::string& package, const std::string& arch, const std::string& libc,
                       const std::string& python, const std::optional<std::string>& setup,
                       const std::optional<std::string>& teardown, bool no_compress, bool lto) {
-  without_gil([&] {
+  release_gil([&] {
     executable::build_executable(package, arch, libc, python, setup, teardown, no_compress, lto);
   });
 }

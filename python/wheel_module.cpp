@@ -3,8 +3,8 @@
 
 #include "container.h"
 #include "modules.h"
+#include "release_gil.h"
 #include "wheel.h"
-#include "without_gil.h"
 
 namespace tolve::binding {
 namespace {
@@ -16,14 +16,14 @@ py::str text(std::string_view value) { return py::str(value.data(), value.size()
 void build_manylinux_wheel(bool native, const std::string& arch, const std::string& libc,
                            const std::string& python, const OptionalText& setup,
                            const OptionalText& teardown) {
-  without_gil([&] { wheel::build_manylinux_wheel(native, arch, libc, python, setup, teardown); });
+  release_gil([&] { wheel::build_manylinux_wheel(native, arch, libc, python, setup, teardown); });
 }
 
 void test_manylinux_wheel(const std::string& arch, const std::string& libc,
                           const std::string& python, const OptionalText& setup,
                           const OptionalText& teardown,
                           const std::optional<std::vector<std::string>>& test) {
-  without_gil([&] { wheel::test_manylinux_wheel(arch, libc, python, setup, teardown, test); });
+  release_gil([&] { wheel::test_manylinux_wheel(arch, libc, python, setup, teardown, test); });
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ void populate_wheel(py::module_& m) {
   m.attr("SIMPLE_INDEX_URL") = container::simple_index_url();
 
   m.def(
-      "check_docker", [] { return without_gil(wheel::check_docker); },
+      "check_docker", [] { return release_gil(wheel::check_docker); },
       "Check if Docker is available.");
   m.def("get_python_interpreter", &wheel::get_python_interpreter, py::arg("python_version"),
         "Get the Python interpreter tag for manylinux.");
@@ -52,7 +52,7 @@ void populate_wheel(py::module_& m) {
   m.def(
       "find_wheel",
       [](const std::string& directory, const std::string& arch) {
-        return without_gil([&] { return wheel::find_wheel(directory, arch); });
+        return release_gil([&] { return wheel::find_wheel(directory, arch); });
       },
       py::arg("directory"), py::arg("arch"));
   m.def("get_platform", &wheel::get_platform, py::arg("arch"));

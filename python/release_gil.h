@@ -1,5 +1,4 @@
-// Calls into the core that may run child processes; shared by the binding
-// files, so each keeps Python's and the core's output in order the same way.
+// Calls into the core that may run child processes.
 #pragma once
 
 #include <cstdio>
@@ -11,7 +10,7 @@ namespace tolve::binding {
 // Runs `work` without the GIL, with Python's and C's output kept in the
 // order in which each side wrote it (children write to the same streams).
 template <typename Work>
-auto without_gil(Work&& work) {
+auto release_gil(Work&& work) {
   flush_standard_streams();
   struct FlushAfter {
     ~FlushAfter() { std::fflush(stdout), std::fflush(stderr); }
