@@ -2,7 +2,6 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
-#include <cstdio>
 #include <optional>
 
 #include "modules.h"
@@ -13,18 +12,6 @@ namespace tolve::binding {
 namespace {
 
 using process::CompletedProcess;
-
-// Runs `work` without the GIL, with Python's and C's output kept in the
-// order in which each side wrote it.
-template <typename Work>
-auto without_gil(Work&& work) {
-  flush_standard_streams();
-  struct FlushAfter {
-    ~FlushAfter() { std::fflush(stdout), std::fflush(stderr); }
-  } flush_after;
-  py::gil_scoped_release release;
-  return work();
-}
 
 std::vector<std::string> strings(const py::args& args) {
   auto fspath = py::module_::import("os").attr("fspath");
