@@ -1,8 +1,70 @@
 // tolve.lint
+#include <pybind11/stl.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "lint.h"
 #include "modules.h"
+#include "project_config.h"
+#include "virtual_env.h"
 
 namespace tolve::binding {
+namespace {
 
-void populate_lint(py::module_& m) { m.doc() = "Linting for tolve."; }
+// Runs `work` without the GIL, which the core's threads never need, with
+// Python's and C's output kept in the order in which each side wrote it.
+template <typename Work>
+auto released(Work&& work) {
+  flush_standard_streams();
+  struct FlushAfter {
+    ~FlushAfter() { std::fflush(stdout), std::fflush(stderr); }
+  } flush_after;
+  py::gil_scoped_release release;
+  return work();
+}
+
+// Read when called, as a Python function would read the module's global.
+std::filesystem::path module_path() {
+  return py::module_::import("tolve.lint").attr("MODULE_PATH").cast<std::string>();
+}
+
+int run_lint(const VirtualEnvironment& venv, const ProjectConfig& config, bool fix, bool workflow,
+             bool colour) {
+  auto path = module_path();
+  return released([&] { return tolve::run_lint(venv, config, fix, workflow, colour, path); });
+}
+
+py::tuple run_lint_async(const VirtualEnvironment& venv, const std::string& tool,
+                         const py::args& args) {
+  auto arguments = args.cast<std::vector<std::string>>();
+  auto path = module_path();
+  StepResult result = released([&] { return tolve::run_lint_async(venv, tool, arguments, path); });
+  return py::make_tuple(result.returncode, result.stdout_text, result.stderr_text);
+}
+
+// The directory holding the package directory: every module's __file__ is
+// the package binary inside it.
+std::string directory_above_package(const py::module_& m) {
+  auto path = py::module_::import("os.path");
+  auto file = m.attr("__file__");
+  return path.attr("dirname")(path.attr("dirname")(file)).cast<std::string>();
+}
+
+}  // namespace
+
+void populate_lint(py::module_& m) {
+  m.doc() = "Linting for tolve.";
+  auto venv = py::module_::import("tolve.venv");
+  m.attr("ProjectConfig") = py::module_::import("tolve.config").attr("ProjectConfig");
+  m.attr("VirtualEnvironment") = venv.attr("VirtualEnvironment");
+  m.attr("SPINNER_FRAMES") = venv.attr("SPINNER_FRAMES");
+  m.attr("MODULE_PATH") = directory_above_package(m);
+  m.def("run_lint", &run_lint, py::arg("venv"), py::arg("config"), py::arg("fix"),
+        py::arg("workflow"), py::arg("colour"),
+        "Run the linters concurrently; return the number of failed steps.");
+  m.def("run_lint_async", &run_lint_async, py::arg("venv"), py::arg("tool"),
+        "Run one lint step; return its return code, standard output and standard error.");
+}
 
 }  // namespace tolve::binding

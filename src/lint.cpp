@@ -1,13 +1,179 @@
 #include "lint.h"
 
+#include <fmt/format.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <utility>
+
+#include "console.h"
 #include "errors.h"
+#include "project_config.h"
+#include "quiet_run.h"
+#include "thread_pool.h"
+#include "virtual_env.h"
 
 namespace tolve {
+namespace {
 
-// Not built yet: fails loudly.
-int run_lint(const VirtualEnvironment&, const ProjectConfig&, bool, bool, bool,
-             const std::filesystem::path&) {
-  throw RuntimeError("run_lint is not built yet");
+using Pending = std::shared_future<StepResult>;
+
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr const char* kClearLineAndMoveUp = "\x1b[2K\x1b[1A";
+
+struct LintStep {
+  std::string name;
+  std::vector<std::string> args;
+};
+
+std::vector<LintStep> step_table(bool fix, bool workflow, bool colour) {
+  LintStep ruff{"ruff", {"check"}};
+  if (fix) ruff.args.push_back("--fix");
+  LintStep config_check{"tolve", {"config-diff"}};
+  if (workflow) config_check.args.push_back("--workflow");
+  if (colour) config_check.args.push_back("--colour");
+  return {
+      std::move(ruff),
+      {"basedpyright", {"--project=pyproject.toml"}},
+      {"dodgy", {"--zero-exit"}},
+      {"pyroma", {"."}},
+      std::move(config_check),
+  };
+}
+
+// The names of [project.optional-dependencies], in the order of the file.
+std::vector<std::string> extra_names(const ProjectConfig& config) {
+  std::vector<std::string> names;
+  auto extras = config.extras();
+  if (!extras) return names;
+  if (!extras->is_table()) throw NotATable("project.optional-dependencies");
+  for (const auto& [name, _] : extras->as_table()) names.push_back(name);
+  return names;
+}
+
+// The extras the linters need installed with the project.
+std::vector<std::string> lint_extras(const std::vector<std::string>& names) {
+  std::vector<std::string> selected;
+  for (const auto& name : names) {
+    if (name == "test" || name == "dev" || name == "lint") selected.push_back(name);
+  }
+  return selected;
+}
+
+std::string status_line(const std::string& name, const StepResult& result) {
+  if (result.returncode == 0) return name + ": PASS";
+  return fmt::format("{}: FAIL ({})", name, result.returncode);
+}
+
+// One step of the block: its status once it has finished (reading the
+// result throws the error of a step that could not run), else the spinner.
+std::string live_line(const std::string& name, const Pending& pending, size_t frame) {
+  if (is_done(pending)) return status_line(name, pending.get());
+  return fmt::format("{}: [{}]", name, kSpinnerFrames[frame]);
+}
+
+using Futures = std::vector<std::pair<std::string, Pending>>;
+
+bool all_done(const Futures& futures) {
+  for (const auto& [_, pending] : futures) {
+    if (!is_done(pending)) return false;
+  }
+  return true;
+}
+
+// Draws the block of status lines, leaves it up for one poll interval, then
+// moves the cursor back to its first line for the next drawing to overwrite.
+void draw_live_view(const Futures& futures, size_t frame) {
+  for (const auto& [name, pending] : futures) {
+    console::out("\r");
+    console::out(live_line(name, pending, frame));
+    console::out("\n");
+  }
+  console::flush();
+  std::this_thread::sleep_for(kPollInterval);
+  for (size_t i = 0; i < futures.size(); ++i) console::out(kClearLineAndMoveUp);
+}
+
+// Polls until every step has finished; on a terminal each poll redraws the
+// steps' status. Whether stdout is a terminal is asked afresh each time.
+void wait_for_steps(const Futures& futures) {
+  size_t frame = 0;
+  while (!all_done(futures)) {
+    if (!console::stdout_is_terminal()) {
+      std::this_thread::sleep_for(kPollInterval);
+      continue;
+    }
+    frame = (frame + 1) % kSpinnerFrames.size();
+    draw_live_view(futures, frame);
+  }
+}
+
+// Prints each step's status, and the output of each failed one; returns
+// how many failed.
+int report(const Futures& futures) {
+  int failed = 0;
+  for (const auto& [name, pending] : futures) {
+    const StepResult& result = pending.get();
+    console::out(status_line(name, result) + "\n");
+    if (result.returncode == 0) continue;
+    console::out(result.stdout_text + "\n");
+    console::err(result.stderr_text + "\n");
+    ++failed;
+  }
+  if (failed != 0) console::out(fmt::format("{} failed\n", failed));
+  return failed;
+}
+
+process::CompletedProcess run_config_check(const std::vector<std::string>& args,
+                                           const std::filesystem::path& module_path) {
+  process::Environment env = process::current_environment();
+  auto previous = env.find("PYTHONPATH");
+  env["PYTHONPATH"] = python_path_with(module_path, previous == env.end() ? "" : previous->second);
+  std::vector<std::string> command = {"tolve"};
+  command.insert(command.end(), args.begin(), args.end());
+  return process::run(std::move(command), {.capture = true, .env = std::move(env)});
+}
+
+}  // namespace
+
+std::string python_path_with(const std::filesystem::path& module_path,
+                             const std::string& previous) {
+  return module_path.string() + ":" + previous;
+}
+
+StepResult run_lint_async(const VirtualEnvironment& venv, const std::string& tool,
+                          const std::vector<std::string>& args,
+                          const std::filesystem::path& module_path) {
+  process::CompletedProcess done;
+  if (tool == "tolve") {
+    done = run_config_check(args, module_path);
+  } else {
+    std::vector<std::string> module_args = {"-um", tool};
+    module_args.insert(module_args.end(), args.begin(), args.end());
+    done = venv.run(module_args, {.capture_output = true});
+  }
+  return {done.returncode, std::move(done.stdout_text).value_or(""),
+          std::move(done.stderr_text).value_or("")};
+}
+
+int run_lint(const VirtualEnvironment& venv, const ProjectConfig& config, bool fix, bool workflow,
+             bool colour, const std::filesystem::path& module_path) {
+  std::vector<std::string> extras = extra_names(config);
+  venv.ensure_lint_tools(extras);
+  venv.install(lint_extras(extras));
+
+  std::vector<LintStep> steps = step_table(fix, workflow, colour);
+  ThreadPool pool(steps.size());
+  Futures futures;
+  for (auto& step : steps) {
+    futures.emplace_back(step.name, pool.submit([&venv, &module_path, step] {
+      return run_lint_async(venv, step.name, step.args, module_path);
+    }));
+  }
+  if (!console::stdout_is_terminal()) console::out("Running linters...\n");
+  wait_for_steps(futures);
+  return report(futures);
 }
 
 }  // namespace tolve

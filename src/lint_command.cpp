@@ -1,11 +1,18 @@
-// Not built yet: says so and fails.
+// `tolve lint`: the five lint steps, the number of failed ones as the status.
 #include "commands.h"
-#include "errors.h"
+#include "lint.h"
+#include "project_config.h"
+#include "virtual_env.h"
 
 namespace tolve {
 
-int cmd_lint(const Args&, const Parser&) {
-  throw RuntimeError("'tolve lint' is not available in this version");
+// The environment comes first, so it is prepared even where no project file
+// is found.
+int cmd_lint(const Args& args, const Parser& parser) {
+  VirtualEnvironment venv = get_venv();
+  ProjectConfig config;
+  return run_lint(venv, config, args.fix, args.workflow, args.colour,
+                  parser.package().dir.parent_path());
 }
 
 }  // namespace tolve
