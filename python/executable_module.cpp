@@ -1,8 +1,41 @@
 // tolve.executable
+#include <pybind11/stl.h>
+
+#include "container.h"
+#include "executable.h"
 #include "modules.h"
+#include "release_gil.h"
 
 namespace tolve::binding {
+namespace {
 
-void populate_executable(py::module_& m) { m.attr("__doc__") = py::none(); }
+void build_executable(const std::string& package, const std::string& arch, const std::string& libc,
+                      const std::string& python, const std::optional<std::string>& setup,
+                      const std::optional<std::string>& teardown, bool no_compress, bool lto) {
+  release_gil([&] {
+    executable::build_executable(package, arch, libc, python, setup, teardown, no_compress, lto);
+  });
+}
+
+}  // namespace
+
+void populate_executable(py::module_& m) {
+  py::options options;
+  options.disable_function_signatures();
+  m.attr("__doc__") = py::none();
+
+  m.attr("uname") = py::module_::import("os").attr("uname");
+  auto wheel = py::module_::import("tolve.wheel");
+  for (const char* name :
+       {"check_docker", "get_platform", "get_python_image", "get_python_interpreter"}) {
+    m.attr(name) = wheel.attr(name);
+  }
+  const auto url = container::kWorkaroundIssueUrl;
+  m.attr("WORKAROUND_ISSUE_URL") = py::str(url.data(), url.size());
+
+  m.def("build_executable", &build_executable, py::arg("package"), py::arg("arch"), py::arg("libc"),
+        py::arg("python"), py::arg("setup"), py::arg("teardown"), py::arg("no_compress"),
+        py::arg("lto"));
+}
 
 }  // namespace tolve::binding

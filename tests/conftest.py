@@ -5,6 +5,9 @@ import sys
 
 import pytest
 
+# The stand-in Docker client's fixtures, for every test file.
+pytest_plugins = ["fake_docker"]
+
 
 def run_tolve(*args, cwd=None, env=None, input=None, timeout=600):
     """Runs the installed `tolve` command and returns the completed process."""
