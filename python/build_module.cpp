@@ -1,6 +1,7 @@
 // tolve.build
 #include "build.h"
 #include "modules.h"
+#include "release_gil.h"
 #include "virtual_env.h"
 
 namespace tolve::binding {
@@ -19,10 +20,10 @@ void populate_build(py::module_& m) {
   m.doc() = "Build management for tolve.";
   m.def(
       "build_sdist",
-      [](const VirtualEnvironment& venv) { without_gil([&] { build_sdist(venv); }); },
+      [](const VirtualEnvironment& venv) { release_gil([&] { build_sdist(venv); }); },
       py::arg("venv"), kBuildSdistDoc);
   m.def(
-      "clean", [] { without_gil(clean); }, "Remove build artifacts.");
+      "clean", [] { release_gil(clean); }, "Remove build artifacts.");
 }
 
 }  // namespace tolve::binding

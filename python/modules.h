@@ -3,8 +3,6 @@
 
 #include <pybind11/pybind11.h>
 
-#include <cstdio>
-
 #include "package.h"
 
 namespace tolve::binding {
@@ -40,17 +38,5 @@ Package current_package();
 // Flushes the C and Python standard streams, so output from both sides keeps
 // the order in which it was written.
 void flush_standard_streams();
-
-// Runs `work` without the GIL, with Python's and C's output kept in the
-// order in which each side wrote it.
-template <typename Work>
-auto without_gil(Work&& work) {
-  flush_standard_streams();
-  struct FlushAfter {
-    ~FlushAfter() { std::fflush(stdout), std::fflush(stderr); }
-  } flush_after;
-  py::gil_scoped_release release;
-  return work();
-}
 
 }  // namespace tolve::binding

@@ -6,6 +6,7 @@
 
 #include "modules.h"
 #include "quiet_run.h"
+#include "release_gil.h"
 #include "virtual_env.h"
 
 namespace tolve::binding {
@@ -48,14 +49,14 @@ py::object completed_process(CompletedProcess done) {
 }
 
 VirtualEnvironment construct(const std::filesystem::path& path) {
-  return without_gil([&] { return VirtualEnvironment(path.string()); });
+  return release_gil([&] { return VirtualEnvironment(path.string()); });
 }
 
 py::object run(const VirtualEnvironment& venv, const py::args& args, const py::object& env,
                bool chronic, bool capture_output) {
   VenvRunOptions options{environment(env), chronic, capture_output};
   auto argv = strings(args);
-  return completed_process(without_gil([&] { return venv.run(argv, options); }));
+  return completed_process(release_gil([&] { return venv.run(argv, options); }));
 }
 
 py::object quiet_run(const VirtualEnvironment&, const py::args& args, const py::object& env,
@@ -63,20 +64,20 @@ py::object quiet_run(const VirtualEnvironment&, const py::args& args, const py::
   auto argv = strings(args);
   auto environment_map = environment(env);
   return completed_process(
-      without_gil([&] { return chronic(std::move(argv), std::move(environment_map), check); }));
+      release_gil([&] { return chronic(std::move(argv), std::move(environment_map), check); }));
 }
 
 py::object spinner_run(const VirtualEnvironment&, const std::string& action, const py::args& args,
                        bool chronic) {
   auto argv = strings(args);
-  return completed_process(without_gil([&] { return spinner(action, std::move(argv), chronic); }));
+  return completed_process(release_gil([&] { return spinner(action, std::move(argv), chronic); }));
 }
 
 // A method that runs a preparation or install step.
 template <typename... Params>
 auto step(void (VirtualEnvironment::*method)(Params...) const) {
   return [method](const VirtualEnvironment& venv, Params... params) {
-    without_gil([&] {
+    release_gil([&] {
       (venv.*method)(params...);
       return 0;
     });
@@ -85,7 +86,7 @@ auto step(void (VirtualEnvironment::*method)(Params...) const) {
 
 void install(const VirtualEnvironment& venv, const py::args& extras) {
   auto names = strings(extras);
-  without_gil([&] {
+  release_gil([&] {
     venv.install(names);
     return 0;
   });

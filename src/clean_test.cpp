@@ -63,13 +63,27 @@ class CleanTest : public testing::Test {
 
 TEST_F(CleanTest, RemovesEveryArtifactAndNothingElse) {
   for (const char* path : {
-           "build/lib/x.so", "dist/demo-1.tar.gz", ".venv/lib/__pycache__/y.pyc",
-           "wheelhouse/demo.whl", "demo.egg-info/PKG-INFO", "demo.build/x", "demo.dist/x",
-           "__pycache__/a.cpython-311.pyc", "pkg/__pycache__/b.pyc", "pkg/__pycache__/__pycache__/c",
-           ".hidden/__pycache__/d.pyc", "pkg/loose.pyc", ".hidden/.dotted.pyc", "top.pyc",
+           "build/lib/x.so",
+           "dist/demo-1.tar.gz",
+           ".venv/lib/__pycache__/y.pyc",
+           "wheelhouse/demo.whl",
+           "demo.egg-info/PKG-INFO",
+           "demo.build/x",
+           "demo.dist/x",
+           "__pycache__/a.cpython-311.pyc",
+           "pkg/__pycache__/b.pyc",
+           "pkg/__pycache__/__pycache__/c",
+           ".hidden/__pycache__/d.pyc",
+           "pkg/loose.pyc",
+           ".hidden/.dotted.pyc",
+           "top.pyc",
            // Kept: not at the top, hidden, or not matching.
-           "src/nested.egg-info/PKG-INFO", ".dot.egg-info/PKG-INFO", "pkg/module.py",
-           "pkg/keep.pyc.txt", "Build/x", "notes.dist.txt",
+           "src/nested.egg-info/PKG-INFO",
+           ".dot.egg-info/PKG-INFO",
+           "pkg/module.py",
+           "pkg/keep.pyc.txt",
+           "Build/x",
+           "notes.dist.txt",
        }) {
     touch(path);
   }

@@ -119,9 +119,8 @@ TEST_F(FileTreeTest, MakeDirectoryKeepsADirectoryAndRefusesAnythingElse) {
 }
 
 TEST_F(FileTreeTest, GlobMatchesTheWorkingDirectoryOnlyAndNoLeadingDot) {
-  for (const char* path :
-       {"a.egg-info", ".hidden.egg-info", ".egg-info", "b.egg-info.txt", "src/c.egg-info",
-        "B.EGG-INFO"}) {
+  for (const char* path : {"a.egg-info", ".hidden.egg-info", ".egg-info", "b.egg-info.txt",
+                           "src/c.egg-info", "B.EGG-INFO"}) {
     touch(path);
   }
   fs::create_directory("d.egg-info");

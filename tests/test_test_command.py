@@ -124,3 +124,23 @@ def test_lines_that_are_no_array_of_texts_are_refused(tmp_path, tolve, value, wh
     assert done.stderr.startswith("Traceback (most recent call last):\n")
     assert "\nAssertionError: " in done.stderr
     assert stand_in_calls(tmp_path / ".venv") == []
+
+
+@pytest.mark.parametrize("python, version", [([], "3.10"), (["--python", ""], "3.10"),
+                                             (["--python", "3.13"], "3.13")])
+@pytest.mark.parametrize("lines", [None, ["echo one", "echo two"]])
+def test_wheel_runs_in_a_container_without_a_local_environment(tmp_path, fake_docker, python,
+                                                                version, lines):
+    project = make_project(tmp_path / "project")
+    pyproject = project / "pyproject.toml"
+    pyproject.write_text(pyproject.read_text().replace(">=3.11", ">=3.10,<4"))
+    set_test_lines(project, lines)
+    (project / "dist").mkdir()
+    (project / "dist" / "demo-0.1.0-py3-none-any.whl").write_text("")
+    done = run_tolve("test", "--wheel", *python, cwd=project)
+    assert (done.returncode, done.stderr) == (0, "")
+    [run] = [call for call in fake_docker.calls() if call[1] == "run"]
+    assert any(arg.endswith(f":{version}-glibc") for arg in run)
+    commands = "echo one\necho two\n" if lines else "python -m pytest -vv tests\n"
+    assert commands in run[-1]
+    assert not (project / ".venv").exists()
