@@ -9,7 +9,6 @@
 #include "project_target.h"
 #include "shell_quote.h"
 #include "subprocess.h"
-#include "value_text.h"
 #include "virtual_env.h"
 #include "wheel.h"
 
@@ -25,14 +24,7 @@ TestLines configured_test_lines(const ProjectConfig& config) {
   const TomlTable& table = tolve.as_table();
   auto found = table.find("test");
   if (found == table.end()) return std::nullopt;
-  const TomlValue& value = found->second;
-  if (!value.is_array()) throw AssertionFailed(value_repr(value));
-  std::vector<std::string> lines;
-  for (const TomlValue& line : value.as_array()) {
-    if (!line.is_string()) throw AssertionFailed(value_repr(line));
-    lines.push_back(line.as_string().str);
-  }
-  return lines;
+  return text_list(found->second);
 }
 
 // Sources the environment's activate script, then runs the lines in order;
