@@ -1,28 +1,16 @@
 // tolve.lint
 #include <pybind11/stl.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "lint.h"
 #include "modules.h"
 #include "project_config.h"
+#include "release_gil.h"
 #include "virtual_env.h"
 
 namespace tolve::binding {
 namespace {
-
-// Runs `work` without the GIL, which the core's threads never need, with
-// Python's and C's output kept in the order in which each side wrote it.
-template <typename Work>
-auto released(Work&& work) {
-  flush_standard_streams();
-  struct FlushAfter {
-    ~FlushAfter() { std::fflush(stdout), std::fflush(stderr); }
-  } flush_after;
-  py::gil_scoped_release release;
-  return work();
-}
 
 // Read when called, as a Python function would read the module's global.
 std::filesystem::path module_path() {
@@ -32,14 +20,15 @@ std::filesystem::path module_path() {
 int run_lint(const VirtualEnvironment& venv, const ProjectConfig& config, bool fix, bool workflow,
              bool colour) {
   auto path = module_path();
-  return released([&] { return tolve::run_lint(venv, config, fix, workflow, colour, path); });
+  return release_gil([&] { return tolve::run_lint(venv, config, fix, workflow, colour, path); });
 }
 
 py::tuple run_lint_async(const VirtualEnvironment& venv, const std::string& tool,
                          const py::args& args) {
   auto arguments = args.cast<std::vector<std::string>>();
   auto path = module_path();
-  StepResult result = released([&] { return tolve::run_lint_async(venv, tool, arguments, path); });
+  StepResult result =
+      release_gil([&] { return tolve::run_lint_async(venv, tool, arguments, path); });
   return py::make_tuple(result.returncode, result.stdout_text, result.stderr_text);
 }
 

@@ -125,22 +125,41 @@ int report(const Futures& futures) {
   return failed;
 }
 
+// The module path in front of the previous search path. Splitting the
+// previous value at ":" and joining the pieces again gives it back as it
+// was, so it is appended whole; unset counts as empty, leaving the ":".
+std::string python_path_with(const std::filesystem::path& module_path,
+                             const process::Environment& env) {
+  auto previous = env.find("PYTHONPATH");
+  return module_path.string() + ":" + (previous == env.end() ? "" : previous->second);
+}
+
 process::CompletedProcess run_config_check(const std::vector<std::string>& args,
                                            const std::filesystem::path& module_path) {
   process::Environment env = process::current_environment();
-  auto previous = env.find("PYTHONPATH");
-  env["PYTHONPATH"] = python_path_with(module_path, previous == env.end() ? "" : previous->second);
+  env["PYTHONPATH"] = python_path_with(module_path, env);
   std::vector<std::string> command = {"tolve"};
   command.insert(command.end(), args.begin(), args.end());
   return process::run(std::move(command), {.capture = true, .env = std::move(env)});
 }
 
-}  // namespace
-
-std::string python_path_with(const std::filesystem::path& module_path,
-                             const std::string& previous) {
-  return module_path.string() + ":" + previous;
+// Runs every step at once, one worker each, and waits for all of them.
+// The pool is shut down, waiting for its workers, however this returns.
+Futures run_steps(const VirtualEnvironment& venv, const std::vector<LintStep>& steps,
+                  const std::filesystem::path& module_path) {
+  ThreadPool pool(steps.size());
+  Futures futures;
+  for (const auto& step : steps) {
+    futures.emplace_back(step.name, pool.submit([&venv, &module_path, &step] {
+      return run_lint_async(venv, step.name, step.args, module_path);
+    }));
+  }
+  if (!console::stdout_is_terminal()) console::out("Running linters...\n");
+  wait_for_steps(futures);
+  return futures;
 }
+
+}  // namespace
 
 StepResult run_lint_async(const VirtualEnvironment& venv, const std::string& tool,
                           const std::vector<std::string>& args,
@@ -163,17 +182,7 @@ int run_lint(const VirtualEnvironment& venv, const ProjectConfig& config, bool f
   venv.ensure_lint_tools(extras);
   venv.install(lint_extras(extras));
 
-  std::vector<LintStep> steps = step_table(fix, workflow, colour);
-  ThreadPool pool(steps.size());
-  Futures futures;
-  for (auto& step : steps) {
-    futures.emplace_back(step.name, pool.submit([&venv, &module_path, step] {
-      return run_lint_async(venv, step.name, step.args, module_path);
-    }));
-  }
-  if (!console::stdout_is_terminal()) console::out("Running linters...\n");
-  wait_for_steps(futures);
-  return report(futures);
+  return report(run_steps(venv, step_table(fix, workflow, colour), module_path));
 }
 
 }  // namespace tolve

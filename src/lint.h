@@ -30,8 +30,4 @@ StepResult run_lint_async(const VirtualEnvironment& venv, const std::string& too
                           const std::vector<std::string>& args,
                           const std::filesystem::path& module_path);
 
-// The PYTHONPATH the config-diff child gets: `module_path` in front of
-// `previous`, which may be empty.
-std::string python_path_with(const std::filesystem::path& module_path, const std::string& previous);
-
 }  // namespace tolve

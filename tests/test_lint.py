@@ -52,6 +52,7 @@ STAND_IN = textwrap.dedent(
             time.sleep(0.01)
     sys.stdout.write(behaviour.get("out", ""))
     sys.stderr.write(behaviour.get("err", ""))
+    open(os.path.join(state, "finished-" + step), "w").close()
     code = behaviour.get("code", 0)
     if code < 0:
         sys.stdout.flush()
@@ -214,10 +215,32 @@ def test_missing_tolve_command_ends_the_run_with_its_error(project):
     assert "failed" not in done.stdout
 
 
+def test_environment_is_prepared_before_the_project_file_is_looked_for(project):
+    (project.root / "pyproject.toml").unlink()
+    done = project.lint()
+    assert done.returncode == 1
+    assert done.stdout == PREPARATION
+    assert "FileNotFoundError" in done.stderr
+    assert [args for args, _ in project.calls("python -um pip")] == [
+        ["-um", "pip", "install", "--upgrade", "pip"]]
+
+
+def test_failed_install_ends_the_run_before_any_step(project):
+    project.behave({"pip": {"code": 1, "out": "no index"}})
+    done = project.lint()
+    assert done.returncode == 1
+    assert done.stdout == PREPARATION + "Installing lint tools...\nno index\n"
+    assert "CalledProcessError" in done.stderr
+    assert all(project.calls(step) == [] for step in STEPS)
+
+
 def on_terminal(project, **env_options):
     """Everything `tolve lint` writes on a terminal, and its exit status."""
-    terminal = pexpect.spawn(TOLVE, ["lint"], cwd=str(project.root), env=project.env(**env_options),
-                             echo=False, timeout=120)
+    # Standard input is not the terminal, so the terminal closes when `tolve`
+    # ends, not when the last of its children does.
+    terminal = pexpect.spawn("/bin/sh", ["-c", f"exec {TOLVE} lint </dev/null"],
+                             cwd=str(project.root), env=project.env(**env_options), echo=False,
+                             timeout=120)
     output = terminal.read().decode()
     terminal.close()
     return output.replace("\r\n", "\n"), terminal.exitstatus
@@ -274,6 +297,7 @@ def test_missing_tolve_command_on_a_terminal(project):
     block = "".join(f"\r{step}: [{frame}]\n" for step in STEPS[:4]) + "\r"
     assert rest.startswith(block + "Traceback"), rest
     assert "FileNotFoundError" in rest and "failed" not in rest
+    assert all((project.state / f"finished-{step}").exists() for step in STEPS[:4])
 
 
 def test_module_interface(project, monkeypatch, capfd):
