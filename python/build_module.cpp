@@ -1,8 +1,29 @@
 // tolve.build
+#include "build.h"
 #include "modules.h"
+#include "release_gil.h"
+#include "virtual_env.h"
 
 namespace tolve::binding {
+namespace {
 
-void populate_build(py::module_& m) { m.doc() = "Build management for tolve."; }
+constexpr const char* kBuildSdistDoc = R"(Build a source distribution.
+
+Args:
+    venv: VirtualEnvironment instance.)";
+
+}  // namespace
+
+void populate_build(py::module_& m) {
+  py::options options;
+  options.disable_function_signatures();
+  m.doc() = "Build management for tolve.";
+  m.def(
+      "build_sdist",
+      [](const VirtualEnvironment& venv) { release_gil([&] { build_sdist(venv); }); },
+      py::arg("venv"), kBuildSdistDoc);
+  m.def(
+      "clean", [] { release_gil(clean); }, "Remove build artifacts.");
+}
 
 }  // namespace tolve::binding

@@ -38,7 +38,10 @@ void translate(std::exception_ptr error) {
   } catch (const FileNotFound& e) {
     PyErr_SetString(PyExc_FileNotFoundError, e.what());
   } catch (const OsError& e) {
-    set_os_error(e.code, e.path);
+    if (e.code == 0)
+      PyErr_SetString(PyExc_OSError, e.what());
+    else
+      set_os_error(e.code, e.path);
   } catch (const ProgramNotFound& e) {
     set_os_error(e.code, e.program);
   } catch (const MissingKey& e) {

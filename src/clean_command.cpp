@@ -1,11 +1,12 @@
-// Not built yet: says so and fails.
+// `tolve clean`: needs neither a project file nor an environment.
+#include "build.h"
 #include "commands.h"
-#include "errors.h"
 
 namespace tolve {
 
 int cmd_clean(const Args&, const Parser&) {
-  throw RuntimeError("'tolve clean' is not available in this version");
+  clean();
+  return 0;
 }
 
 }  // namespace tolve

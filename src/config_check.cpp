@@ -119,17 +119,6 @@ bool is_set(const TomlValue& value) {
   }
 }
 
-// A list of requirement texts; any other value is the wrong type.
-std::vector<std::string> requirement_texts(const TomlValue& list) {
-  if (!list.is_array()) throw AssertionFailed(value_repr(list));
-  std::vector<std::string> texts;
-  for (const TomlValue& entry : list.as_array()) {
-    if (!entry.is_string()) throw AssertionFailed(value_repr(entry));
-    texts.push_back(entry.as_string().str);
-  }
-  return texts;
-}
-
 const TomlValue* table_entry(const std::optional<TomlValue>& table, const std::string& key) {
   if (!table || !table->is_table()) return nullptr;
   const TomlTable& entries = table->as_table();
@@ -192,14 +181,13 @@ void check_requirements(const ProjectConfig& expected, const ProjectConfig& proj
   if (!test_extra) {
     findings.error("'test' optional dependency group is missing.");
   } else if (!has_test_commands(project) &&
-             !requirements_not_satisfied_by({"pytest"}, requirement_texts(*test_extra),
-                                            requires_python)
+             !requirements_not_satisfied_by({"pytest"}, text_list(*test_extra), requires_python)
                   .empty()) {
     findings.error("pytest is not installed in the 'test' extras group.");
   }
-  auto missing = requirements_not_satisfied_by(requirement_texts(expected.build_system_requires()),
-                                               requirement_texts(project.build_system_requires()),
-                                               requires_python);
+  auto missing =
+      requirements_not_satisfied_by(text_list(expected.build_system_requires()),
+                                    text_list(project.build_system_requires()), requires_python);
   if (!missing.empty()) {
     findings.error(
         fmt::format("build-system.requires: missing coverage for {}", fmt::join(missing, ", ")));

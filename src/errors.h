@@ -15,8 +15,10 @@ struct FileNotFound : std::runtime_error {
 };
 
 // An operating-system call on a path failed; carries errno and the path.
+// An operation the tool itself refuses carries only a message (code 0).
 struct OsError : std::runtime_error {
   OsError(int code, std::string path);
+  explicit OsError(const std::string& message) : std::runtime_error(message), code(0) {}
   int code;
   std::string path;
 };

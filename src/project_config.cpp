@@ -241,4 +241,14 @@ std::filesystem::path find_pyproject() {
   throw FileNotFound("pyproject.toml not found");
 }
 
+std::vector<std::string> text_list(const TomlValue& value) {
+  if (!value.is_array()) throw AssertionFailed(value_repr(value));
+  std::vector<std::string> texts;
+  for (const TomlValue& entry : value.as_array()) {
+    if (!entry.is_string()) throw AssertionFailed(value_repr(entry));
+    texts.push_back(entry.as_string().str);
+  }
+  return texts;
+}
+
 }  // namespace tolve

@@ -51,6 +51,10 @@ class ProjectConfig {
   TomlValue data_;
 };
 
+// The texts of an array of texts; anything else (the array itself or one of
+// its entries) fails with AssertionFailed carrying that value.
+std::vector<std::string> text_list(const TomlValue& value);
+
 // The path of the project file: pyproject.toml in the working directory or
 // the nearest of its parents. Throws FileNotFound.
 std::filesystem::path find_pyproject();

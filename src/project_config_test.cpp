@@ -68,6 +68,20 @@ TEST(ProjectConfig, AssertionCarriesThePythonTextOfTheValue) {
   EXPECT_EQ(message([] { config("project = [true]\n").requires_python(); }), "[True]");
 }
 
+TEST(ProjectConfig, TextListTakesOnlyAnArrayOfTexts) {
+  auto lists = config("a = [\"x\", \"y\"]\nb = []\nc = \"x\"\nd = [\"x\", 1]\n").data();
+  EXPECT_EQ(text_list(toml::find(lists, "a")), (std::vector<std::string>{"x", "y"}));
+  EXPECT_TRUE(text_list(toml::find(lists, "b")).empty());
+  for (const auto& [key, carried] : {std::pair{"c", "'x'"}, {"d", "1"}}) {
+    try {
+      text_list(toml::find(lists, key));
+      ADD_FAILURE() << key;
+    } catch (const AssertionFailed& e) {
+      EXPECT_STREQ(e.what(), carried) << key;
+    }
+  }
+}
+
 TEST(ProjectConfig, MinimumPythonVersion) {
   auto minimum = [](std::string_view requires_python) {
     return config(fmt::format("[project]\nrequires-python = \"{}\"\n", requires_python))

@@ -1,0 +1,177 @@
+#include "file_tree.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "errors.h"
+
+namespace tolve::files {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+// Each test runs in a fresh working directory of its own.
+class FileTreeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/file_tree_test.XXXXXX";
+    root_ = mkdtemp(pattern);
+    previous_ = fs::current_path();
+    fs::current_path(root_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(root_);
+  }
+
+  static void touch(const fs::path& path) {
+    fs::create_directories(path.parent_path().empty() ? "." : path.parent_path());
+    std::ofstream(path) << "x";
+  }
+
+  fs::path root_;
+  fs::path previous_;
+};
+
+TEST_F(FileTreeTest, RemoveTreeTakesEverythingInsideButFollowsNoLink) {
+  touch("outside/kept");
+  touch("tree/a/b/file");
+  fs::create_directories("tree/empty");
+  fs::create_directory_symlink(root_ / "outside", "tree/a/link");
+  fs::create_symlink("nowhere", "tree/dangling");
+  remove_tree("tree");
+  EXPECT_FALSE(fs::exists(fs::symlink_status("tree")));
+  EXPECT_TRUE(fs::exists("outside/kept"));
+}
+
+TEST_F(FileTreeTest, RemoveTreeRefusesALinkAndLeavesLinkAndTarget) {
+  touch("target/file");
+  fs::create_directory_symlink("target", "link");
+  try {
+    remove_tree("link");
+    FAIL() << "a link was removed";
+  } catch (const OsError& error) {
+    EXPECT_EQ(error.code, 0);
+    EXPECT_STREQ(error.what(), "Cannot call rmtree on a symbolic link");
+  }
+  EXPECT_TRUE(fs::is_symlink("link"));
+  EXPECT_TRUE(fs::exists("target/file"));
+}
+
+TEST_F(FileTreeTest, RemoveTreeFailsWithTheOperatingSystemsError) {
+  touch("file");
+  fs::create_directories("locked/inner");
+  touch("locked/inner/file");
+  fs::permissions("locked/inner", fs::perms::owner_read | fs::perms::owner_exec);
+  const std::pair<const char*, std::pair<int, std::string>> cases[] = {
+      {"file", {ENOTDIR, "file"}},
+      {"missing", {ENOENT, "missing"}},
+      {"locked", {EACCES, "locked/inner/file"}},
+  };
+  for (const auto& [path, expected] : cases) {
+    if (expected.first == EACCES && geteuid() == 0) continue;  // root may write anywhere
+    try {
+      remove_tree(path);
+      ADD_FAILURE() << path << " was removed";
+    } catch (const OsError& error) {
+      EXPECT_EQ(error.code, expected.first) << path;
+      EXPECT_EQ(error.path, expected.second) << path;
+    }
+  }
+  fs::permissions("locked/inner", fs::perms::owner_all);
+}
+
+TEST_F(FileTreeTest, ExistsFollowsLinks) {
+  touch("file");
+  fs::create_symlink("file", "link");
+  fs::create_symlink("nowhere", "dangling");
+  EXPECT_TRUE(exists("file"));
+  EXPECT_TRUE(exists("link"));
+  EXPECT_FALSE(exists("dangling"));
+  EXPECT_FALSE(exists("missing"));
+}
+
+TEST_F(FileTreeTest, MakeDirectoryKeepsADirectoryAndRefusesAnythingElse) {
+  make_directory("dist");
+  touch("dist/old.tar.gz");
+  make_directory("dist");
+  EXPECT_TRUE(fs::exists("dist/old.tar.gz"));
+  fs::create_directory_symlink("dist", "linked");
+  make_directory("linked");
+  touch("file");
+  fs::create_symlink("nowhere", "dangling");
+  for (const char* path : {"file", "dangling"}) {
+    try {
+      make_directory(path);
+      ADD_FAILURE() << path;
+    } catch (const OsError& error) {
+      EXPECT_EQ(error.code, EEXIST) << path;
+    }
+  }
+}
+
+TEST_F(FileTreeTest, GlobMatchesTheWorkingDirectoryOnlyAndNoLeadingDot) {
+  for (const char* path : {"a.egg-info", ".hidden.egg-info", ".egg-info", "b.egg-info.txt",
+                           "src/c.egg-info", "B.EGG-INFO"}) {
+    touch(path);
+  }
+  fs::create_directory("d.egg-info");
+  EXPECT_THAT(glob("*.egg-info"), UnorderedElementsAre("a.egg-info", "d.egg-info"));
+  EXPECT_THAT(glob("*.none"), ElementsAre());
+}
+
+TEST_F(FileTreeTest, MatchingNamesLetsTheStarMatchALeadingDot) {
+  touch("x/a.pyc");
+  touch("x/.b.pyc");
+  touch("x/c.py");
+  EXPECT_THAT(matching_names("x", "*.pyc"), UnorderedElementsAre("a.pyc", ".b.pyc"));
+}
+
+TEST_F(FileTreeTest, WalkVisitsParentsFirstIncludingHiddenButNotLinkedDirectories) {
+  fs::create_directories("a/b");
+  fs::create_directories(".hidden/c");
+  fs::create_directories("elsewhere/d");
+  fs::create_directory_symlink(root_ / "elsewhere", "a/link");
+  touch("a/file");
+  std::vector<std::string> seen;
+  walk_directories(".", [&](const fs::path& dir) {
+    if (dir != ".") {
+      const std::string parent = dir.has_parent_path() ? dir.parent_path().string() : ".";
+      EXPECT_NE(std::find(seen.begin(), seen.end(), parent), seen.end()) << dir;
+    }
+    seen.push_back(dir.string());
+  });
+  EXPECT_THAT(seen, UnorderedElementsAre(".", "a", "a/b", ".hidden", ".hidden/c", "elsewhere",
+                                         "elsewhere/d"));
+}
+
+TEST_F(FileTreeTest, WalkListsADirectoryOnlyAfterItsVisit) {
+  fs::create_directories("a/gone/deeper");
+  std::vector<std::string> seen;
+  walk_directories(".", [&](const fs::path& dir) {
+    seen.push_back(dir.string());
+    if (dir == "a") fs::remove_all("a/gone");
+  });
+  EXPECT_THAT(seen, ElementsAre(".", "a"));
+}
+
+TEST_F(FileTreeTest, WalkPassesOverADirectoryItMayNotRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  fs::create_directories("closed/inside");
+  fs::permissions("closed", fs::perms::owner_write | fs::perms::owner_exec);
+  std::vector<std::string> seen;
+  walk_directories(".", [&](const fs::path& dir) { seen.push_back(dir.string()); });
+  fs::permissions("closed", fs::perms::owner_all);
+  EXPECT_THAT(seen, UnorderedElementsAre(".", "closed"));
+}
+
+}  // namespace
+}  // namespace tolve::files
