@@ -4,6 +4,7 @@ stand-in docker client, each step in its fixed order."""
 import tarfile
 
 import pytest
+from demo_project import make_demo_project
 from stand_in_env import make_stand_in_env, stand_in_calls
 
 from conftest import run_tolve
@@ -11,18 +12,10 @@ from conftest import run_tolve
 PREPARATION = "Ensuring pip is installed...\nUpgrading pip...\nInstalling build tools...\n"
 
 
-def make_project(root):
-    root.mkdir(parents=True)
-    init = run_tolve("init", "--name", "demo", "--description", "d", "--author-name", "a",
-                     "--author-email", "a@b.c", "--license", "MIT", cwd=root)
-    assert init.returncode == 0, init.stderr
-    return root
-
-
 @pytest.fixture
 def project(tmp_path):
     """A project with the stand-in environment."""
-    root = make_project(tmp_path / "project")
+    root = make_demo_project(tmp_path / "project")
     make_stand_in_env(root / ".venv")
     return root
 
@@ -33,7 +26,7 @@ def container_scripts(fake_docker):
 
 
 def test_sdist_with_a_real_environment_and_build_front_end(tmp_path):
-    project = make_project(tmp_path / "project")
+    project = make_demo_project(tmp_path / "project")
     (project / "dist").mkdir()
     (project / "dist" / "old.tar.gz").write_text("kept")
     done = run_tolve("build", "--sdist", cwd=project)

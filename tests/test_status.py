@@ -1,19 +1,15 @@
 """`tolve status`: one line each for the project, Docker and the environment."""
 
 import pytest
+from demo_project import make_demo_project
 from stand_in_env import make_stand_in_env, stand_in_calls
 
 PREPARATION = "Ensuring pip is installed...\nUpgrading pip...\n"
 
 
 @pytest.fixture
-def project(tmp_path, tolve):
-    root = tmp_path / "project"
-    root.mkdir()
-    init = tolve("init", "--name", "demo", "--description", "d", "--author-name", "a",
-                 "--author-email", "a@b.c", "--license", "MIT", cwd=root)
-    assert init.returncode == 0, init.stderr
-    return root
+def project(tmp_path):
+    return make_demo_project(tmp_path / "project")
 
 
 def test_status_creates_a_real_environment_and_reports_it(project, tolve, fake_docker):

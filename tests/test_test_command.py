@@ -3,6 +3,7 @@
 import os
 
 import pytest
+from demo_project import make_demo_project
 from stand_in_env import make_stand_in_env, stand_in_calls
 
 from conftest import run_tolve
@@ -19,10 +20,7 @@ def test_ok():
 
 
 def make_project(root):
-    root.mkdir(parents=True, exist_ok=True)
-    init = run_tolve("init", "--name", "demo", "--description", "d", "--author-name", "a",
-                     "--author-email", "a@b.c", "--license", "MIT", cwd=root)
-    assert init.returncode == 0, init.stderr
+    make_demo_project(root)
     (root / "tests").mkdir()
     (root / "tests" / "test_ok.py").write_text(TEST_FILE)
     return root
@@ -60,7 +58,7 @@ def test_without_lines_pytest_runs_on_tests_whatever_path_is_given(project, fail
     assert out.startswith(PREPARATION)
     assert "tests/test_ok.py::test_ok " + ("PASSED" if status == 0 else "FAILED") in out
     venv_python = project / ".venv" / "bin" / "python"
-    assert f"platform linux -- Python 3.11" in out and str(venv_python.parent.parent) in out
+    assert "platform linux -- Python 3.11" in out and str(venv_python.parent.parent) in out
 
 
 def test_lines_run_with_the_environment_activated(project):
@@ -144,3 +142,12 @@ def test_wheel_runs_in_a_container_without_a_local_environment(tmp_path, fake_do
     commands = "echo one\necho two\n" if lines else "python -m pytest -vv tests\n"
     assert commands in run[-1]
     assert not (project / ".venv").exists()
+
+
+def test_an_empty_name_is_a_name(tmp_path, fake_docker):
+    (tmp_path / "pyproject.toml").write_text('[project]\nname = ""\n')
+    (tmp_path / "dist").mkdir()
+    (tmp_path / "dist" / "x-1-py3-none-any.whl").write_text("")
+    done = run_tolve("test", "--wheel", cwd=tmp_path)
+    assert (done.returncode, done.stderr) == (0, "")
+    assert [call[1] for call in fake_docker.calls()] == ["--version", "run"]
