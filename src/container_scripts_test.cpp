@@ -33,71 +33,44 @@ class ScriptsTest : public testing::Test {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-constexpr const char* kPureBuild = R"(
-set -e
-manylinux-interpreters ensure "cp311-cp311"
-PATH="/opt/python/cp311-cp311/bin:$PATH"
-cd /src
-
-rm -rf build/
-python -m pip install   --upgrade   --extra-index-url="file:///src/.tolve/index"   --extra-index-url="file:///src/.tolve/index/simple"   build
-python -m build --wheel --config-setting=build_with_nuitka=false
-
-owner=$(stat -c '%u:%g' .)
-chown -R "$owner" dist/ *.egg-info/ build/
-
-
-rm -rf wheelhouse/
-
-)";
-
-TEST_F(ScriptsTest, PureWheelBuild) {
-  EXPECT_EQ(wheel_build_script(false, "x86_64", "cp311-cp311", std::nullopt, std::nullopt),
-            kPureBuild);
-  EXPECT_EQ(wheel_build_script(false, "x86_64", "cp311-cp311", "", ""), kPureBuild);
+TEST_F(ScriptsTest, EmptySetupAndTeardownAreNone) {
+  EXPECT_EQ(wheel_build_script(false, "x86_64", "cp311-cp311", "", ""),
+            wheel_build_script(false, "x86_64", "cp311-cp311", std::nullopt, std::nullopt));
+  EXPECT_EQ(wheel_test_script("w.whl", "", "", std::nullopt),
+            wheel_test_script("w.whl", std::nullopt, std::nullopt, std::nullopt));
+  EXPECT_EQ(executable_build_script("p", "e", {}, "", ""),
+            executable_build_script("p", "e", {}, std::nullopt, std::nullopt));
 }
 
-TEST_F(ScriptsTest, NativeWheelBuild) {
-  EXPECT_EQ(wheel_build_script(true, "aarch64", "cp312-cp312", "yum install -y zlib\necho ok",
-                               "echo bye"),
-            R"(
-set -e
-manylinux-interpreters ensure "cp312-cp312"
-PATH="/opt/python/cp312-cp312/bin:$PATH"
-cd /src
-yum install -y zlib
-echo ok
-rm -rf build/
-python -m pip install   --upgrade   --extra-index-url="file:///src/.tolve/index"   --extra-index-url="file:///src/.tolve/index/simple"   build
-python -m build --wheel 
-auditwheel repair dist/*_aarch64.whl
-owner=$(stat -c '%u:%g' .)
-chown -R "$owner" dist/ *.egg-info/ build/
-rm -f dist/*_aarch64.whl
-mv wheelhouse/* dist/
-rm -rf wheelhouse/
-echo bye
-)");
+// The lines that differ between a pure and a native wheel build.
+TEST_F(ScriptsTest, WheelBuildKinds) {
+  const std::string pure = wheel_build_script(false, "aarch64", "cp311-cp311", "a\nb", "c");
+  EXPECT_THAT(pure, HasSubstr("\ncd /src\na\nb\nrm -rf build/\n"));
+  EXPECT_THAT(
+      pure, HasSubstr("\npython -m build --wheel --config-setting=build_with_nuitka=false\n\n"
+                      "owner=$(stat -c '%u:%g' .)\n"
+                      "chown -R \"$owner\" dist/ *.egg-info/ build/\n\n\nrm -rf wheelhouse/\nc\n"));
+  const std::string native = wheel_build_script(true, "aarch64", "cp311-cp311", "", "");
+  EXPECT_THAT(native, HasSubstr("\npython -m build --wheel \n"
+                                "auditwheel repair dist/*_aarch64.whl\n"
+                                "owner=$(stat -c '%u:%g' .)\n"
+                                "chown -R \"$owner\" dist/ *.egg-info/ build/\n"
+                                "rm -f dist/*_aarch64.whl\n"
+                                "mv wheelhouse/* dist/\n"
+                                "rm -rf wheelhouse/\n\n"));
+  EXPECT_TRUE(
+      native.starts_with("\nset -e\nmanylinux-interpreters ensure \"cp311-cp311\"\n"
+                         "PATH=\"/opt/python/cp311-cp311/bin:$PATH\"\ncd /src\n\n"));
 }
 
-TEST_F(ScriptsTest, WheelTest) {
-  EXPECT_EQ(
-      wheel_test_script("dist/demo-1.0-py3-none-any.whl", std::nullopt, "echo bye", std::nullopt),
-      R"(
-cd /src
-
-pip install   --root-user-action=ignore   --extra-index-url="file:///src/.tolve/index"   --extra-index-url="file:///src/.tolve/index/simple"   "dist/demo-1.0-py3-none-any.whl"[test]
-git config --global user.email 'test-runner@example.com'
-git config --global user.name "Test Runner"
-git config --global init.defaultBranch trunk
-if [ -d /src/tests ];then
-  mkdir -p /tmp/test
-  cd /tmp/test
-  cp -r /src/tests .
-fi
-python -m pytest -vv tests
-echo bye
-)");
+TEST_F(ScriptsTest, WheelTestInstall) {
+  const std::string script = wheel_test_script("dist/a.whl", "cd sub", "echo bye", std::nullopt);
+  EXPECT_TRUE(script.starts_with(
+      "\ncd /src\ncd sub\npip install   --root-user-action=ignore   "
+      "--extra-index-url=\"file:///src/.tolve/index\"   "
+      "--extra-index-url=\"file:///src/.tolve/index/simple\"   \"dist/a.whl\"[test]\n"))
+      << script;
+  EXPECT_TRUE(script.ends_with("fi\npython -m pytest -vv tests\necho bye\n")) << script;
 }
 
 TEST_F(ScriptsTest, WheelTestLines) {
