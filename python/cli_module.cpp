@@ -28,7 +28,7 @@ void import_package_modules(py::module_& m) {
   for (const auto& [module_name, names] : imports) {
     auto module = py::module_::import(module_name);
     for (const char* name : names) {
-      if (py::hasattr(module, name)) m.attr(name) = module.attr(name);
+      m.attr(name) = module.attr(name);
     }
   }
 }
