@@ -10,6 +10,15 @@ license = "{license_spdx}"
 authors = [{{ name = "{author_name}", email = "{author_email}" }}]
 requires-python = "{python_version}"
 dependencies = []
+keywords = ["{name}"]
+classifiers = [
+    "Development Status :: 3 - Alpha",
+    "Programming Language :: Python :: 3",
+    "Programming Language :: Python :: 3 :: Only",
+    "Programming Language :: Python :: 3.11",
+    "Programming Language :: Python :: 3.12",
+    "Programming Language :: Python :: 3.13",
+]
 
 [project.optional-dependencies]
 test = ["pytest"]

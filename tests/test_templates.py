@@ -21,7 +21,8 @@ def project(tolve, tmp_path):
 
 def test_rendered_project_file(project):
     config = tomllib.loads((project / "pyproject.toml").read_text())
-    assert config["project"] | {"version": None, "dependencies": None} == {
+    metadata = {"version": None, "dependencies": None, "classifiers": None}
+    assert config["project"] | metadata == {
         "name": "my-demo",
         "version": None,
         "description": "Says 'hi'",
@@ -29,8 +30,11 @@ def test_rendered_project_file(project):
         "authors": [{"name": "Ann Dev", "email": "ann@example.org"}],
         "requires-python": ">=3.11",
         "dependencies": None,
+        "keywords": ["my-demo"],
+        "classifiers": None,
         "optional-dependencies": {"test": ["pytest"]},
     }
+    assert "Programming Language :: Python :: 3.11" in config["project"]["classifiers"]
     assert config["build-system"]["build-backend"] == "setuptools.build_meta"
     assert config["build-system"]["requires"] == ["setuptools>=77"]
     assert config["tool"]["pyright"]["exclude"] == [".venv", "build", "dist"]
@@ -50,8 +54,6 @@ def test_rendered_workflow_runs_the_projects_tolve_commands(project):
 
 def test_rendered_project_matches_its_template(tolve, project):
     out = tolve("config-diff", "--workflow", cwd=project)
-    if "not built yet" in out.stderr:
-        pytest.skip("the project file model is not in this build yet")
     assert (out.returncode, out.stderr) == (0, "")
 
 
