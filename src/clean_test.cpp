@@ -1,7 +1,6 @@
 // The clean-up in a scratch working directory.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "build.h"
 #include "errors.h"
+#include "scratch_dir.h"
 
 namespace tolve {
 namespace {
@@ -20,16 +20,7 @@ using testing::internal::GetCapturedStdout;
 
 class CleanTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/clean_test.XXXXXX";
-    root_ = mkdtemp(pattern);
-    previous_ = fs::current_path();
-    fs::current_path(root_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(root_);
-  }
+  void SetUp() override { scratch_.enter(); }
 
   static void touch(const fs::path& path) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
@@ -57,8 +48,7 @@ class CleanTest : public testing::Test {
     return paths;
   }
 
-  fs::path root_;
-  fs::path previous_;
+  ScratchDir scratch_{"clean_test"};
 };
 
 TEST_F(CleanTest, RemovesEveryArtifactAndNothingElse) {
@@ -111,11 +101,11 @@ TEST_F(CleanTest, TheWalkDoesNotEnterLinkedDirectories) {
   touch("elsewhere/__pycache__/x.pyc");
   touch("elsewhere/y.pyc");
   fs::create_directories("project");
-  fs::create_directory_symlink(root_ / "elsewhere", "project/linked");
+  fs::create_directory_symlink(scratch_.path() / "elsewhere", "project/linked");
   fs::current_path("project");
   clean_shown();
-  EXPECT_TRUE(fs::exists(root_ / "elsewhere/__pycache__/x.pyc"));
-  EXPECT_TRUE(fs::exists(root_ / "elsewhere/y.pyc"));
+  EXPECT_TRUE(fs::exists(scratch_.path() / "elsewhere/__pycache__/x.pyc"));
+  EXPECT_TRUE(fs::exists(scratch_.path() / "elsewhere/y.pyc"));
 }
 
 // The first failing removal ends the clean-up: earlier removals stay done,

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "errors.h"
+#include "scratch_dir.h"
 
 namespace tolve {
 namespace {
@@ -32,17 +33,10 @@ build-backend = "setuptools.build_meta"
 class ConfigCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "config-check-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
-    fs::create_directories(root_ / "package");
-    fs::create_directories(root_ / "project");
-    old_cwd_ = fs::current_path();
-    fs::current_path(root_ / "project");
-    write(root_ / "package/build.yml.tpl", "name: {project_name}\n");
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
+    fs::create_directories(root() / "package");
+    fs::create_directories(root() / "project");
+    scratch_.enter("project");
+    write(root() / "package/build.yml.tpl", "name: {project_name}\n");
   }
 
   void write(const fs::path& path, const std::string& text) {
@@ -50,11 +44,11 @@ class ConfigCheck : public ::testing::Test {
     std::ofstream(path) << text;
   }
   void write_template(const std::string& text) {
-    write(root_ / "package/pyproject.toml.tpl", text);
+    write(root() / "package/pyproject.toml.tpl", text);
   }
   void write_project(const std::string& text) { write("pyproject.toml", text); }
 
-  Package package() const { return Package{root_ / "package", "1.0"}; }
+  Package package() const { return Package{root() / "package", "1.0"}; }
 
   std::pair<int, std::string> check(bool workflow = false, bool colour = false) {
     testing::internal::CaptureStderr();
@@ -62,7 +56,9 @@ class ConfigCheck : public ::testing::Test {
     return {count, testing::internal::GetCapturedStderr()};
   }
 
-  fs::path root_, old_cwd_;
+  const fs::path& root() const { return scratch_.path(); }
+
+  ScratchDir scratch_{"config-check"};
 };
 
 struct RenderCase {

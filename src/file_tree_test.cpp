@@ -2,13 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 
 #include "errors.h"
+#include "scratch_dir.h"
 
 namespace tolve::files {
 namespace {
@@ -20,32 +20,21 @@ using ::testing::UnorderedElementsAre;
 // Each test runs in a fresh working directory of its own.
 class FileTreeTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/file_tree_test.XXXXXX";
-    root_ = mkdtemp(pattern);
-    previous_ = fs::current_path();
-    fs::current_path(root_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(root_);
-  }
+  void SetUp() override { scratch_.enter(); }
 
   static void touch(const fs::path& path) {
     fs::create_directories(path.parent_path().empty() ? "." : path.parent_path());
     std::ofstream(path) << "x";
   }
 
-  fs::path root_;
-  fs::path previous_;
+  ScratchDir scratch_{"file_tree_test"};
 };
 
 TEST_F(FileTreeTest, RemoveTreeTakesEverythingInsideButFollowsNoLink) {
   touch("outside/kept");
   touch("tree/a/b/file");
   fs::create_directories("tree/empty");
-  fs::create_directory_symlink(root_ / "outside", "tree/a/link");
+  fs::create_directory_symlink(scratch_.path() / "outside", "tree/a/link");
   fs::create_symlink("nowhere", "tree/dangling");
   remove_tree("tree");
   EXPECT_FALSE(fs::exists(fs::symlink_status("tree")));
@@ -139,7 +128,7 @@ TEST_F(FileTreeTest, WalkVisitsParentsFirstIncludingHiddenButNotLinkedDirectorie
   fs::create_directories("a/b");
   fs::create_directories(".hidden/c");
   fs::create_directories("elsewhere/d");
-  fs::create_directory_symlink(root_ / "elsewhere", "a/link");
+  fs::create_directory_symlink(scratch_.path() / "elsewhere", "a/link");
   touch("a/file");
   std::vector<std::string> seen;
   walk_directories(".", [&](const fs::path& dir) {

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "errors.h"
 #include "project_config.h"
+#include "scratch_dir.h"
 #include "virtual_env.h"
 
 namespace tolve {
@@ -34,35 +34,25 @@ case " $* " in *" $LINT_TEST_FAIL "*) echo "why" >&2; exit 2;; esac
 class LintTest : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/lint_test.XXXXXX";
-    dir_ = mkdtemp(name);
     for (const char* file : {"venv/bin/activate", "venv/bin/python", "venv/bin/pip", "bin/tolve"})
-      write_stand_in(dir_ / file);
+      write_executable(dir() / file, kStandIn);
     path_ = getenv("PATH");
     // No other `tolve` may be found.
-    setenv("PATH", ((dir_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    setenv("PATH", ((dir() / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
     unsetenv("PYTHONPATH");
     unsetenv("LINT_TEST_FAIL");
     CaptureStdout();
-    venv_.emplace((dir_ / "venv").string());
+    venv_.emplace((dir() / "venv").string());
     GetCapturedStdout();
   }
-  void TearDown() override {
-    setenv("PATH", path_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
-
-  static void write_stand_in(const fs::path& file) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << kStandIn;
-    fs::permissions(file, fs::perms::owner_all);
-  }
+  void TearDown() override { setenv("PATH", path_.c_str(), 1); }
+  const fs::path& dir() const { return scratch_.path(); }
 
   StepResult step(const std::string& tool, const std::vector<std::string>& args) {
     return run_lint_async(*venv_, tool, args, "/modules");
   }
 
-  fs::path dir_;
+  ScratchDir scratch_{"lint_test"};
   std::string path_;
   std::optional<VirtualEnvironment> venv_;
 };
@@ -122,7 +112,7 @@ TEST_F(LintTest, ReportOffATerminal) {
 }
 
 TEST_F(LintTest, StepErrorEndsTheReportAtItsTurn) {
-  fs::remove(dir_ / "bin" / "tolve");
+  fs::remove(dir() / "bin" / "tolve");
   setenv("LINT_TEST_FAIL", "--zero-exit", 1);
   auto config = ProjectConfig::from_bytes("");
   CaptureStdout();

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "errors.h"
+#include "scratch_dir.h"
 
 namespace tolve {
 namespace {
@@ -98,48 +99,41 @@ TEST(ProjectConfig, MinimumPythonVersion) {
 class FindPyproject : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "tolve-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
-    fs::create_directories(root_ / "outer" / "inner");
-    fs::current_path(root_ / "outer" / "inner");
+    fs::create_directories(root() / "outer" / "inner");
+    scratch_.enter("outer/inner");
   }
-  void TearDown() override {
-    fs::current_path(saved_);
-    fs::remove_all(root_);
-  }
+  const fs::path& root() const { return scratch_.path(); }
   void write(const fs::path& path, std::string_view text) { std::ofstream(path) << text; }
 
-  fs::path saved_;
-  fs::path root_;
+  ScratchDir scratch_{"tolve"};
 };
 
 TEST_F(FindPyproject, FindsTheNearestFile) {
-  write(root_ / "outer" / "pyproject.toml", "[project]\nname = \"outer\"\n");
-  EXPECT_EQ(find_pyproject(), root_ / "outer" / "pyproject.toml");
+  write(root() / "outer" / "pyproject.toml", "[project]\nname = \"outer\"\n");
+  EXPECT_EQ(find_pyproject(), root() / "outer" / "pyproject.toml");
   EXPECT_EQ(ProjectConfig().name()->as_string().str, "outer");
-  write(root_ / "outer" / "inner" / "pyproject.toml", "[project]\nname = \"inner\"\n");
+  write(root() / "outer" / "inner" / "pyproject.toml", "[project]\nname = \"inner\"\n");
   EXPECT_EQ(ProjectConfig().name()->as_string().str, "inner");
 }
 
 TEST_F(FindPyproject, SkipsDanglingLinksAndStopsAtDirectories) {
-  write(root_ / "pyproject.toml", "");
-  fs::create_symlink(root_ / "missing", root_ / "outer" / "inner" / "pyproject.toml");
-  EXPECT_EQ(find_pyproject(), root_ / "pyproject.toml");
-  fs::create_directory(root_ / "outer" / "pyproject.toml");
-  EXPECT_EQ(find_pyproject(), root_ / "outer" / "pyproject.toml");
+  write(root() / "pyproject.toml", "");
+  fs::create_symlink(root() / "missing", root() / "outer" / "inner" / "pyproject.toml");
+  EXPECT_EQ(find_pyproject(), root() / "pyproject.toml");
+  fs::create_directory(root() / "outer" / "pyproject.toml");
+  EXPECT_EQ(find_pyproject(), root() / "outer" / "pyproject.toml");
   try {
     ProjectConfig();
     FAIL();
   } catch (const OsError& e) {
     EXPECT_EQ(e.code, EISDIR);
-    EXPECT_EQ(e.path, (root_ / "outer" / "pyproject.toml").string());
+    EXPECT_EQ(e.path, (root() / "outer" / "pyproject.toml").string());
   }
 }
 
 TEST_F(FindPyproject, ReportsAMissingFile) {
   bool ancestor_has_one = false;
-  for (auto dir = root_; dir.has_relative_path(); dir = dir.parent_path()) {
+  for (auto dir = root(); dir.has_relative_path(); dir = dir.parent_path()) {
     ancestor_has_one |= fs::exists(dir.parent_path() / "pyproject.toml");
   }
   if (ancestor_has_one) GTEST_SKIP() << "an ancestor of the temporary directory has one";

@@ -2,10 +2,11 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "scratch_dir.h"
 
 namespace tolve {
 namespace {
@@ -14,22 +15,18 @@ namespace fs = std::filesystem;
 
 class ShellGlobTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/shell_glob_test.XXXXXX";
-    dir_ = mkdtemp(name);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void touch(const fs::path& relative) {
-    fs::create_directories((dir_ / relative).parent_path());
-    std::ofstream(dir_ / relative).put('x');
+    fs::create_directories((dir() / relative).parent_path());
+    std::ofstream(dir() / relative).put('x');
   }
   std::optional<std::string> match(const std::string& pattern) {
-    return first_glob_match(dir_.string() + "/" + pattern);
+    return first_glob_match(dir().string() + "/" + pattern);
   }
-  std::string path(const std::string& relative) { return dir_.string() + "/" + relative; }
+  std::string path(const std::string& relative) { return dir().string() + "/" + relative; }
 
-  fs::path dir_;
+  const fs::path& dir() const { return scratch_.path(); }
+
+  ScratchDir scratch_{"shell_glob_test"};
 };
 
 TEST_F(ShellGlobTest, WildcardsMatchWithinOneName) {
@@ -88,7 +85,7 @@ TEST_F(ShellGlobTest, UnlistableDirectoriesMatchNothing) {
 TEST_F(ShellGlobTest, RelativePatternsGiveRelativePaths) {
   touch("dist/a.whl");
   auto start = fs::current_path();
-  fs::current_path(dir_);
+  fs::current_path(dir());
   EXPECT_EQ(first_glob_match("dist/*.whl"), "dist/a.whl");
   EXPECT_EQ(first_glob_match("dist//*.whl"), "dist/a.whl");
   EXPECT_EQ(first_glob_match("*/a.whl"), "dist/a.whl");

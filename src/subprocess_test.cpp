@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "errors.h"
+#include "scratch_dir.h"
 
 namespace tolve::process {
 namespace {
@@ -24,18 +25,8 @@ CompletedProcess sh(const std::string& script, RunOptions options = {.capture = 
   return run({"sh", "-c", script}, options);
 }
 
-struct TempDir {
-  TempDir() {
-    char name[] = "/tmp/subprocess_test.XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
-};
-
 void write_script(const fs::path& file, const std::string& body) {
-  std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
-  fs::permissions(file, fs::perms::owner_all);
+  write_executable(file, "#!/bin/sh\n" + body + "\n");
 }
 
 TEST(Run, CapturesBothStreamsAsText) {
@@ -107,20 +98,20 @@ TEST(Run, CurrentEnvironmentIsACopy) {
 }
 
 TEST(Run, LooksProgramsUpOnTheSearchPathOfTheChildEnvironment) {
-  TempDir dir;
-  write_script(dir.path / "greet", "echo hello");
-  auto done = run({"greet"},
-                  {.capture = true, .env = Environment{{"PATH", "/nowhere:" + dir.path.string()}}});
+  ScratchDir dir{"subprocess_test"};
+  write_script(dir.path() / "greet", "echo hello");
+  auto done = run({"greet"}, {.capture = true,
+                              .env = Environment{{"PATH", "/nowhere:" + dir.path().string()}}});
   EXPECT_EQ(done.stdout_text, "hello\n");
   EXPECT_EQ(done.args, std::vector<std::string>{"greet"});
 }
 
 TEST(Run, SkipsFilesThatCannotRun) {
-  TempDir first, second;
-  std::ofstream(first.path / "tool") << "not executable";
-  fs::create_directory(first.path / "dir-tool");
-  write_script(second.path / "tool", "echo second");
-  auto path = first.path.string() + ":" + second.path.string();
+  ScratchDir first{"subprocess_test"}, second{"subprocess_test"};
+  std::ofstream(first.path() / "tool") << "not executable";
+  fs::create_directory(first.path() / "dir-tool");
+  write_script(second.path() / "tool", "echo second");
+  auto path = first.path().string() + ":" + second.path().string();
   EXPECT_EQ(run({"tool"}, {.capture = true, .env = Environment{{"PATH", path}}}).stdout_text,
             "second\n");
 }
@@ -180,8 +171,8 @@ TEST(Child, ClosedStreamsAreNotAnExit) {
 bool process_is_gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
 TEST(Child, DroppedWhileRunningIsStoppedAndReaped) {
-  TempDir dir;
-  auto pid_file = dir.path / "pid";
+  ScratchDir dir{"subprocess_test"};
+  auto pid_file = dir.path() / "pid";
   {
     auto child = Child::start({"sh", "-c", "echo $$ > " + pid_file.string() + "; exec sleep 30"});
     while (!fs::exists(pid_file) || fs::file_size(pid_file) == 0) {
@@ -205,8 +196,8 @@ TEST(Child, InterruptCheckCanAbandonAWait) {
   struct sigaction action = {}, previous;
   action.sa_handler = [](int) { alarm_flagged = 1; };
   sigaction(SIGALRM, &action, &previous);
-  TempDir dir;
-  auto pid_file = dir.path / "pid";
+  ScratchDir dir{"subprocess_test"};
+  auto pid_file = dir.path() / "pid";
   auto script = "echo $$ > " + pid_file.string() + "; kill -ALRM $PPID; exec sleep 30";
   auto before = std::chrono::steady_clock::now();
   EXPECT_THROW(run({"sh", "-c", script}), Interrupted);

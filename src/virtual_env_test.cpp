@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "errors.h"
+#include "scratch_dir.h"
 
 namespace tolve {
 namespace {
@@ -38,24 +39,18 @@ fi
 class VirtualEnvironmentTest : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/virtual_env_test.XXXXXX";
-    dir_ = mkdtemp(name);
-    fs::create_directory(dir_ / "tools");
-    std::ofstream(dir_ / "tools" / "python") << kStandIn;
-    fs::permissions(dir_ / "tools" / "python", fs::perms::owner_all);
+    write_executable(dir() / "tools" / "python", kStandIn);
     path_ = getenv("PATH");
-    setenv("PATH", ((dir_ / "tools").string() + ":" + path_).c_str(), 1);
+    setenv("PATH", ((dir() / "tools").string() + ":" + path_).c_str(), 1);
     setenv("VENV_TEST_LOG", log_file().c_str(), 1);
     unsetenv("VENV_TEST_FAIL");
   }
-  void TearDown() override {
-    setenv("PATH", path_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { setenv("PATH", path_.c_str(), 1); }
+  const fs::path& dir() const { return scratch_.path(); }
 
-  std::string log_file() const { return (dir_ / "log").string(); }
-  std::string venv_dir() const { return (dir_ / "venv").string(); }
-  std::string tool(const std::string& name) const { return (dir_ / "tools" / name).string(); }
+  std::string log_file() const { return (dir() / "log").string(); }
+  std::string venv_dir() const { return (dir() / "venv").string(); }
+  std::string tool(const std::string& name) const { return (dir() / "tools" / name).string(); }
   std::string venv_bin(const std::string& name) const { return venv_dir() + "/bin/" + name; }
 
   // The calls logged since the last look, and what went to standard output.
@@ -76,7 +71,7 @@ class VirtualEnvironmentTest : public testing::Test {
     return venv;
   }
 
-  fs::path dir_;
+  ScratchDir scratch_{"virtual_env_test"};
   std::string path_;
 };
 
@@ -122,22 +117,22 @@ TEST_F(VirtualEnvironmentTest, ExistsFollowsTheDisk) {
 }
 
 TEST_F(VirtualEnvironmentTest, SymbolicLinkResolvesToItsTarget) {
-  fs::create_directory(dir_ / "target");
-  fs::create_directory_symlink(dir_ / "target", dir_ / "venv");
+  fs::create_directory(dir() / "target");
+  fs::create_directory_symlink(dir() / "target", dir() / "venv");
   auto venv = prepared();
-  EXPECT_EQ(venv.path(), (dir_ / "target").string());
-  EXPECT_EQ(venv.python(), (dir_ / "target" / "bin" / "python").string());
-  EXPECT_TRUE(fs::exists(dir_ / "target" / "bin" / "pip"));
+  EXPECT_EQ(venv.path(), (dir() / "target").string());
+  EXPECT_EQ(venv.python(), (dir() / "target" / "bin" / "python").string());
+  EXPECT_TRUE(fs::exists(dir() / "target" / "bin" / "pip"));
 }
 
 TEST_F(VirtualEnvironmentTest, GetVenvUsesDotVenvInTheWorkingDirectory) {
   auto previous = fs::current_path();
-  fs::current_path(dir_);
+  fs::current_path(dir());
   CaptureStdout();
   auto venv = get_venv();
   GetCapturedStdout();
   fs::current_path(previous);
-  EXPECT_EQ(venv.path(), (dir_ / ".venv").string());
+  EXPECT_EQ(venv.path(), (dir() / ".venv").string());
   EXPECT_TRUE(venv.exists());
 }
 

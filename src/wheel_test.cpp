@@ -12,6 +12,7 @@
 
 #include "container.h"
 #include "errors.h"
+#include "scratch_dir.h"
 
 namespace tolve::wheel {
 namespace {
@@ -69,28 +70,20 @@ case "$*" in "$FAKE_DOCKER_FAIL"*) exit 7;; esac
 class ContainerTest : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/wheel_test.XXXXXX";
-    dir_ = mkdtemp(name);
-    start_ = fs::current_path();
-    fs::current_path(dir_);
-    fs::create_directory(dir_ / "bin");
-    std::ofstream(dir_ / "bin" / "docker") << kFakeDocker;
-    fs::permissions(dir_ / "bin" / "docker", fs::perms::owner_all);
+    scratch_.enter();
+    write_executable(dir() / "bin" / "docker", kFakeDocker);
     path_ = getenv("PATH");
-    setenv("PATH", (dir_ / "bin").c_str(), 1);
-    setenv("FAKE_DOCKER_LOG", (dir_ / "log").c_str(), 1);
+    setenv("PATH", (dir() / "bin").c_str(), 1);
+    setenv("FAKE_DOCKER_LOG", (dir() / "log").c_str(), 1);
     setenv("FAKE_DOCKER_FAIL", "never", 1);
   }
-  void TearDown() override {
-    setenv("PATH", path_.c_str(), 1);
-    fs::current_path(start_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { setenv("PATH", path_.c_str(), 1); }
+  const fs::path& dir() const { return scratch_.path(); }
 
   // Each call's arguments, joined with "|".
   std::vector<std::string> calls() {
     std::vector<std::string> records;
-    std::ifstream log(dir_ / "log");
+    std::ifstream log(dir() / "log");
     for (std::string record; std::getline(log, record, '\036');) records.push_back(record);
     return records;
   }
@@ -105,7 +98,7 @@ class ContainerTest : public testing::Test {
   }
   static std::string foreign() { return host() == "aarch64" ? "x86_64" : "aarch64"; }
 
-  fs::path dir_, start_;
+  ScratchDir scratch_{"wheel_test"};
   std::string path_;
 };
 
@@ -114,7 +107,7 @@ TEST_F(ContainerTest, CheckDocker) {
   EXPECT_THAT(calls(), ElementsAre("--version|"));
   setenv("FAKE_DOCKER_FAIL", "--version", 1);
   EXPECT_FALSE(check_docker());
-  setenv("PATH", (dir_ / "nothing").c_str(), 1);
+  setenv("PATH", (dir() / "nothing").c_str(), 1);
   EXPECT_FALSE(check_docker());
 }
 
