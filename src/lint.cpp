@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "console.h"
-#include "errors.h"
 #include "project_config.h"
 #include "quiet_run.h"
 #include "thread_pool.h"
@@ -40,16 +39,6 @@ std::vector<LintStep> step_table(bool fix, bool workflow, bool colour) {
       {"pyroma", {"."}},
       std::move(config_check),
   };
-}
-
-// The names of [project.optional-dependencies], in the order of the file.
-std::vector<std::string> extra_names(const ProjectConfig& config) {
-  std::vector<std::string> names;
-  auto extras = config.extras();
-  if (!extras) return names;
-  if (!extras->is_table()) throw NotATable("project.optional-dependencies");
-  for (const auto& [name, _] : extras->as_table()) names.push_back(name);
-  return names;
 }
 
 // The extras the linters need installed with the project.

@@ -251,4 +251,13 @@ std::vector<std::string> text_list(const TomlValue& value) {
   return texts;
 }
 
+std::vector<std::string> extra_names(const ProjectConfig& config) {
+  std::vector<std::string> names;
+  auto extras = config.extras();
+  if (!extras) return names;
+  if (!extras->is_table()) throw NotATable("project.optional-dependencies");
+  for (const auto& [name, _] : extras->as_table()) names.push_back(name);
+  return names;
+}
+
 }  // namespace tolve

@@ -55,6 +55,10 @@ class ProjectConfig {
 // its entries) fails with AssertionFailed carrying that value.
 std::vector<std::string> text_list(const TomlValue& value);
 
+// The names of [project.optional-dependencies] in the order of the file; none
+// without the table, NotATable when it is no table.
+std::vector<std::string> extra_names(const ProjectConfig& config);
+
 // The path of the project file: pyproject.toml in the working directory or
 // the nearest of its parents. Throws FileNotFound.
 std::filesystem::path find_pyproject();

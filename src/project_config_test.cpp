@@ -47,6 +47,13 @@ TEST(ProjectConfig, AnswersTheProjectValues) {
   EXPECT_EQ(c.extras()->as_table().begin()->first, "test");
 }
 
+TEST(ProjectConfig, ExtraNamesKeepTheOrderOfTheFile) {
+  EXPECT_EQ(extra_names(config("[project.optional-dependencies]\nzeta = []\nalpha = []\n")),
+            (std::vector<std::string>{"zeta", "alpha"}));
+  EXPECT_TRUE(extra_names(config("[project]\nname = \"x\"\n")).empty());
+  EXPECT_THROW(extra_names(config("[project]\noptional-dependencies = 1\n")), NotATable);
+}
+
 TEST(ProjectConfig, ReportsEachErrorKind) {
   EXPECT_THROW(config("[project]\nname = \"x\"\n").version(), MissingKey);
   EXPECT_THROW(config("project = 1\n").name(), NotATable);

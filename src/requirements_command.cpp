@@ -10,23 +10,11 @@
 #include "virtual_env.h"
 
 namespace tolve {
-namespace {
-
-// The names of [project.optional-dependencies]; none without the table.
-std::set<std::string> available_extras(const ProjectConfig& config) {
-  std::set<std::string> names;
-  auto extras = config.extras();
-  if (!extras) return names;
-  if (!extras->is_table()) throw NotATable("project.optional-dependencies");
-  for (const auto& [name, _] : extras->as_table()) names.insert(name);
-  return names;
-}
-
-}  // namespace
 
 const std::vector<std::string>& validate_extras(const ProjectConfig& config,
                                                 const std::vector<std::string>& extras) {
-  std::set<std::string> available = available_extras(config);
+  std::vector<std::string> names = extra_names(config);
+  std::set<std::string> available(names.begin(), names.end());
   for (const auto& extra : extras) {
     if (!available.count(extra)) {
       // std::set orders its names by code point, as the message wants them.
