@@ -1,13 +1,10 @@
 #include "config_check.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <unistd.h>
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +14,7 @@
 #include "console.h"
 #include "coverage.h"
 #include "errors.h"
+#include "file_text.h"
 #include "project_config.h"
 #include "template.h"
 #include "text_lines.h"
@@ -206,22 +204,7 @@ void check_tool_settings(const ProjectConfig& expected, const ProjectConfig& pro
 
 // The whole file as UTF-8 text.
 std::string read_text_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw OsError(errno, path.string());
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int code = errno;
-      ::close(fd);
-      throw OsError(code, path.string());
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
+  std::string text = read_file(path);
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   for (std::size_t at = 0; at < text.size();) {
     utf8proc_int32_t code;

@@ -1,10 +1,7 @@
 #include "template.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-
 #include "errors.h"
+#include "file_text.h"
 
 namespace tolve {
 namespace {
@@ -34,14 +31,7 @@ const std::string& value_of(const TemplateValues& values, const std::string& nam
 }  // namespace
 
 std::string read_template(const Package& package, std::string_view file_name) {
-  const auto path = package.dir / file_name;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) throw OsError(errno, path);
-  std::string text;
-  char buffer[8192];
-  while (const size_t n = std::fread(buffer, 1, sizeof buffer, file.get())) text.append(buffer, n);
-  if (std::ferror(file.get())) throw OsError(errno, path);
-  return with_line_feeds(text);
+  return with_line_feeds(read_file(package.dir / file_name));
 }
 
 std::string render_template(std::string_view text, const TemplateValues& values) {

@@ -1,0 +1,13 @@
+// Whole files read into memory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tolve {
+
+// The bytes of the file, read to its end; OsError (with errno and the path)
+// when it cannot be opened or read.
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace tolve
