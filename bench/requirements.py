@@ -11,14 +11,12 @@ binding (bench/requirements_bench, built here with -DTOLVE_BENCH=ON).
 import argparse
 import gc
 import itertools
-import os
 import random
-import subprocess
 import sys
-import tempfile
 import time
 
 import packaging.requirements
+from harness import print_rate, print_ratio, run_engine
 
 from tolve import config
 
@@ -75,26 +73,9 @@ def best_of(rounds, texts):
     return ref_best, our_best
 
 
-def build_engine():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    build = os.path.join(root, "build", "bench")
-    configure = ["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                 "-DTOLVE_BENCH=ON"]
-    subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "requirements_bench"], check=True,
-                   stdout=subprocess.DEVNULL)
-    return os.path.join(build, "bench", "requirements_bench")
-
-
-def run_engine(texts, markers):
+def engine_seconds(texts, markers):
     """The C++ engine alone: parses the same texts and prints its seconds."""
-    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
-        f.writelines(text + "\n" for text in texts)
-    try:
-        out = subprocess.run([build_engine(), f.name], check=True, capture_output=True,
-                             text=True).stdout.split()
-    finally:
-        os.unlink(f.name)
+    out = run_engine("requirements_bench", texts)
     if int(out[1]) != markers:
         sys.exit("the C++ engine disagrees with packaging")
     return float(out[0])
@@ -116,13 +97,13 @@ def main():
     ref_seconds, our_seconds = best_of(args.rounds, texts)
 
     print(f"{args.count} requirement strings")
-    print(f"packaging     {args.count / ref_seconds:12,.0f} requirements/s")
-    print(f"tolve.config  {args.count / our_seconds:12,.0f} requirements/s")
-    print(f"ratio         {ref_seconds / our_seconds:12.1f}x")
+    print_rate("packaging", args.count, ref_seconds, "requirements")
+    print_rate("tolve.config", args.count, our_seconds, "requirements")
+    print_ratio(ref_seconds, our_seconds)
     if args.engine:
-        engine_seconds = run_engine(texts, markers)
-        print(f"C++ engine    {args.count / engine_seconds:12,.0f} requirements/s")
-        print(f"ratio         {ref_seconds / engine_seconds:12.1f}x")
+        seconds = engine_seconds(texts, markers)
+        print_rate("C++ engine", args.count, seconds, "requirements")
+        print_ratio(ref_seconds, seconds)
 
 
 if __name__ == "__main__":

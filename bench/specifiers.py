@@ -10,14 +10,12 @@ with -DTOLVE_BENCH=ON).
 """
 
 import argparse
-import os
 import random
-import subprocess
 import sys
-import tempfile
 import time
 
 import packaging.specifiers as ref
+from harness import print_rate, print_ratio, run_engine
 
 from tolve.config import SpecifierSet
 
@@ -83,28 +81,10 @@ def best_of(rounds, pairs):
     return ref_best, our_best, expected, results
 
 
-def build_engine():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    build = os.path.join(root, "build", "bench")
-    subprocess.run(
-        ["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DTOLVE_BENCH=ON"],
-        check=True, stdout=subprocess.DEVNULL,
-    )
-    subprocess.run(["cmake", "--build", build, "--target", "specifiers_bench"], check=True,
-                   stdout=subprocess.DEVNULL)
-    return os.path.join(build, "bench", "specifiers_bench")
-
-
-def run_engine(pairs, rounds, expected):
+def engine_seconds(pairs, rounds, expected):
     """The C++ engine alone: reads the same pairs and prints its seconds and results."""
-    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
-        f.writelines(f"{spec}\t{version}\n" for spec, version in pairs)
-    try:
-        out = subprocess.run([build_engine(), f.name, str(rounds)], check=True, capture_output=True,
-                             text=True).stdout.split()
-    finally:
-        os.unlink(f.name)
+    lines = (f"{spec}\t{version}" for spec, version in pairs)
+    out = run_engine("specifiers_bench", lines, str(rounds))
     seconds, results = float(out[0]), [r == "1" for r in out[1]]
     if results != expected:
         sys.exit("the C++ engine disagrees with packaging")
@@ -124,13 +104,13 @@ def main():
         sys.exit("tolve.config disagrees with packaging")
 
     print(f"{args.checks} containment checks")
-    print(f"packaging     {args.checks / ref_seconds:12,.0f} checks/s")
-    print(f"tolve.config  {args.checks / our_seconds:12,.0f} checks/s")
-    print(f"ratio         {ref_seconds / our_seconds:12.1f}x")
+    print_rate("packaging", args.checks, ref_seconds, "checks")
+    print_rate("tolve.config", args.checks, our_seconds, "checks")
+    print_ratio(ref_seconds, our_seconds)
     if args.engine:
-        engine_seconds = run_engine(pairs, args.rounds, expected)
-        print(f"C++ engine    {args.checks / engine_seconds:12,.0f} checks/s")
-        print(f"ratio         {ref_seconds / engine_seconds:12.1f}x")
+        seconds = engine_seconds(pairs, args.rounds, expected)
+        print_rate("C++ engine", args.checks, seconds, "checks")
+        print_ratio(ref_seconds, seconds)
 
 
 if __name__ == "__main__":

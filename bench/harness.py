@@ -1,0 +1,39 @@
+"""What the engine benchmarks beside this file share: building and running
+a C++ engine benchmark (bench/<name>_bench.cpp, built with -DTOLVE_BENCH=ON)
+and printing throughputs against the reference."""
+
+import os
+import subprocess
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def build_engine(target):
+    """Builds bench/<target> in Release and returns the path of the program."""
+    build = os.path.join(ROOT, "build", "bench")
+    configure = ["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                 "-DTOLVE_BENCH=ON"]
+    subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "--target", target], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(build, "bench", target)
+
+
+def run_engine(target, lines, *args):
+    """Runs the C++ engine on a file of `lines` and returns the words it printed."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+        f.writelines(line + "\n" for line in lines)
+    try:
+        return subprocess.run([build_engine(target), f.name, *args], check=True,
+                              capture_output=True, text=True).stdout.split()
+    finally:
+        os.unlink(f.name)
+
+
+def print_rate(label, count, seconds, unit):
+    print(f"{label:<14}{count / seconds:12,.0f} {unit}/s")
+
+
+def print_ratio(ref_seconds, seconds):
+    print(f"ratio         {ref_seconds / seconds:12.1f}x")
