@@ -18,3 +18,5 @@ fi
 
 python3 -m pip install --quiet --upgrade pip
 python3 -m pip install --quiet ".[test]"
+# Under pyenv the new `tolve` command is reached through a shim.
+if command -v pyenv >/dev/null 2>&1; then pyenv rehash; fi
