@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "errors.h"
+#include "scratch_dir.h"
 
 namespace tolve::cli {
 namespace {
@@ -56,9 +57,8 @@ TEST_F(MainTest, InvalidCommandLineLeavesTheDirectory) {
 }
 
 TEST_F(MainTest, ChangesToTheLexicalDirectoryThenRunsTheHandler) {
-  const fs::path root =
-      fs::path(testing::TempDir()) / testing::UnitTest::GetInstance()->current_test_info()->name();
-  fs::remove_all(root);
+  const ScratchDir scratch("cli_test");
+  const fs::path& root = scratch.path();
   fs::create_directories(root / "elsewhere" / "deep");
   fs::create_directories(root / "b");
   fs::create_directory_symlink(root / "elsewhere" / "deep", root / "link");
@@ -69,7 +69,6 @@ TEST_F(MainTest, ChangesToTheLexicalDirectoryThenRunsTheHandler) {
                OsError);
   EXPECT_EQ(fs::current_path(), root / "b");
   fs::current_path(start_);
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "scratch_dir.h"
 
 namespace tolve {
 namespace {
@@ -37,30 +38,23 @@ void write(const fs::path& path, const std::string& text) { std::ofstream(path) 
 class InitTest : public testing::Test {
  protected:
   void SetUp() override {
-    start_ = fs::current_path();
-    root_ = fs::path(testing::TempDir()) /
-            testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "package");
-    fs::create_directories(root_ / "project");
-    write(root_ / "package" / "pyproject.toml.tpl",
+    fs::create_directories(root() / "package");
+    fs::create_directories(root() / "project");
+    write(root() / "package" / "pyproject.toml.tpl",
           "{name}|{description}|{author_name}|{author_email}|{license_spdx}|{python_version}"
           "|{{}}\r\n");
-    write(root_ / "package" / "build.yml.tpl", "name: {project_name}\n");
-    fs::current_path(root_ / "project");
+    write(root() / "package" / "build.yml.tpl", "name: {project_name}\n");
+    scratch_.enter("project");
     args_.name = "demo";
     args_.description = "A \"demo\"";
     args_.author_name = "Ann";
     args_.author_email = "ann@example.org";
     args_.license = "MIT";
   }
-  void TearDown() override {
-    fs::current_path(start_);
-    fs::remove_all(root_);
-  }
-  int init() { return cmd_init(args_, FakeParser({root_ / "package", "0"})); }
+  const fs::path& root() const { return scratch_.path(); }
+  int init() { return cmd_init(args_, FakeParser({root() / "package", "0"})); }
 
-  fs::path start_, root_;
+  ScratchDir scratch_{"init_command_test"};
   Args args_;
 };
 
@@ -86,7 +80,7 @@ TEST_F(InitTest, NeverReplacesWhatExists) {
 TEST_F(InitTest, ExistingProjectFileIsKeptWhileTheRestIsMade) {
   write("pyproject.toml", "mine");
   // No template is read for a file that is not made.
-  fs::remove(root_ / "package" / "pyproject.toml.tpl");
+  fs::remove(root() / "package" / "pyproject.toml.tpl");
   EXPECT_EQ(init(), 0);
   EXPECT_EQ(read("pyproject.toml"), "mine");
   EXPECT_TRUE(fs::exists("demo/__init__.py"));
@@ -124,7 +118,7 @@ TEST_F(InitTest, MissingValuePrintsUsageAndCreatesNothing) {
 }
 
 TEST_F(InitTest, FailingRenderLeavesTheFileCreatedAndEmpty) {
-  write(root_ / "package" / "build.yml.tpl", "name: {nope}\n");
+  write(root() / "package" / "build.yml.tpl", "name: {nope}\n");
   EXPECT_THROW(init(), MissingKey);
   EXPECT_EQ(read(".github/workflows/build.yml"), "");
   EXPECT_TRUE(fs::exists("demo/__init__.py"));

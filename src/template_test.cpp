@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "errors.h"
+#include "scratch_dir.h"
 
 namespace tolve {
 namespace {
@@ -55,12 +56,8 @@ TEST(RenderTemplate, MalformedBracesAreValueErrors) {
 
 class ReadTemplateTest : public testing::Test {
  protected:
-  void SetUp() override {
-    package_.dir = std::filesystem::path(testing::TempDir()) /
-                   testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::create_directories(package_.dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(package_.dir); }
+  void SetUp() override { package_.dir = scratch_.path(); }
+  ScratchDir scratch_{"template_test"};
   Package package_;
 };
 
