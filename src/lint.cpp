@@ -89,6 +89,7 @@ void draw_live_view(const Futures& futures, size_t frame) {
 void wait_for_steps(const Futures& futures) {
   size_t frame = 0;
   while (!all_done(futures)) {
+    process::check_interrupt();
     if (!console::stdout_is_terminal()) {
       std::this_thread::sleep_for(kPollInterval);
       continue;

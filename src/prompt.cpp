@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "errors.h"
+#include "subprocess.h"
 
 namespace tolve {
 
@@ -23,7 +24,10 @@ std::string read_line(const std::string& prompt) {
   char c;
   while (true) {
     const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      process::check_interrupt();
+      continue;
+    }
     if (n < 0) throw OsError(errno, "<stdin>");
     if (n == 0) {
       if (line.empty()) throw EndOfInput();

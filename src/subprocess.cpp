@@ -28,11 +28,6 @@ namespace {
 
 std::atomic<InterruptCheck> interrupt_check{nullptr};
 
-// A signal broke into a wait: let the host act on it.
-void interrupted() {
-  if (auto check = interrupt_check.load()) check();
-}
-
 // What a search-path lookup tries when PATH is not set.
 constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
 
@@ -145,6 +140,10 @@ int slice(std::optional<std::chrono::steady_clock::time_point> deadline) {
 
 void set_interrupt_check(InterruptCheck check) { interrupt_check.store(check); }
 
+void check_interrupt() {
+  if (auto check = interrupt_check.load()) check();
+}
+
 Environment current_environment() {
   Environment env;
   for (char** entry = environ; *entry; ++entry) {
@@ -213,7 +212,7 @@ void Child::wait() { wait_until(std::nullopt); }
 
 bool Child::wait_until(std::optional<Clock::time_point> deadline) {
   if (exited_) return true;
-  interrupted();  // a signal that came before this wait began
+  check_interrupt();  // a signal that came before this wait began
   if (!read_pipes(deadline) || !reap(deadline)) return false;
   if (text_) {
     for (auto& text : output_) repair_utf8(text);
@@ -234,7 +233,7 @@ bool Child::read_pipes(std::optional<Clock::time_point> deadline) {
     if (ready < 0 && errno != EINTR) throw OsError(errno, "poll");
     if (ready <= 0) {
       if (deadline && Clock::now() >= *deadline) return false;
-      interrupted();
+      check_interrupt();
       continue;
     }
     for (int i = 0; i < count; ++i) {
@@ -273,7 +272,7 @@ bool Child::reap(std::optional<Clock::time_point> deadline) {
         errno != EINTR) {
       throw OsError(errno, "poll");
     }
-    interrupted();
+    check_interrupt();
   }
 }
 

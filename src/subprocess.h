@@ -96,4 +96,9 @@ class Child {
 using InterruptCheck = void (*)();
 void set_interrupt_check(InterruptCheck check);
 
+// Lets the host act on a signal that came while the tool was blocked in
+// something other than a wait (a read, a poll loop): throws what the host's
+// check throws.
+void check_interrupt();
+
 }  // namespace tolve::process

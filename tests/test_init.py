@@ -115,6 +115,17 @@ def test_end_of_input_at_a_prompt_is_an_error_and_creates_nothing(tmp_path):
     assert list(tmp_path.iterdir()) == []
 
 
+def test_ctrl_c_at_a_prompt_ends_the_run_and_creates_nothing(tmp_path):
+    child = spawn(tmp_path)
+    child.expect_exact(PROMPTS[0])
+    child.sendintr()
+    child.expect(pexpect.EOF)
+    child.close()
+    assert "KeyboardInterrupt" in child.before
+    assert child.exitstatus != 0 or child.signalstatus is not None
+    assert list(tmp_path.iterdir()) == []
+
+
 def test_empty_name_typed_fails_after_writing_the_project_file(tmp_path):
     child = spawn(tmp_path, *options(name=None))
     child.expect_exact(PROMPTS[0])
