@@ -6,9 +6,8 @@
 
 namespace tolve::executable {
 
-void build_executable(const std::string& package, const std::string& arch,
-                      const std::string& libc, const std::string& python,
-                      const std::optional<std::string>& setup,
+void build_executable(const std::string& package, const std::string& arch, const std::string& libc,
+                      const std::string& python, const std::optional<std::string>& setup,
                       const std::optional<std::string>& teardown, bool no_compress, bool lto);
 
 }  // namespace tolve::executable
