@@ -1,7 +1,7 @@
 // tolve.build
 #include "build.h"
+#include "core_call.h"
 #include "modules.h"
-#include "release_gil.h"
 #include "virtual_env.h"
 
 namespace tolve::binding {

@@ -4,6 +4,7 @@
 #include "arg_parser.h"
 #include "cli.h"
 #include "commands.h"
+#include "core_call.h"
 #include "errors.h"
 #include "modules.h"
 #include "project_config.h"
@@ -108,17 +109,6 @@ class PythonParser : public Parser {
   py::object parser_;
   cli::TopLevelParser own_;
 };
-
-// Both streams are flushed before and after, so output written from Python
-// and from the core keeps its order.
-template <class Call>
-auto with_flushed_streams(Call call) {
-  flush_standard_streams();
-  struct FlushOnExit {
-    ~FlushOnExit() { std::fflush(stdout), std::fflush(stderr); }
-  } flush_on_exit;
-  return call();
-}
 
 using Handler = int (*)(const Args&, const Parser&);
 

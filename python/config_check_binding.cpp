@@ -1,5 +1,6 @@
 // diff in tolve.config.
 #include "config_check.h"
+#include "core_call.h"
 #include "modules.h"
 
 namespace tolve::binding {
@@ -8,8 +9,7 @@ void bind_config_check(py::module_& m) {
   m.def(
       "diff",
       [](bool workflow, bool colour) {
-        flush_standard_streams();
-        return diff(current_package(), workflow, colour);
+        return with_flushed_streams([&] { return diff(current_package(), workflow, colour); });
       },
       py::arg("workflow") = false, py::arg("colour") = false,
       "Check pyproject.toml, and with workflow the workflow file, against the templates;\n"

@@ -2,9 +2,9 @@
 #include <pybind11/stl.h>
 
 #include "container.h"
+#include "core_call.h"
 #include "executable.h"
 #include "modules.h"
-#include "release_gil.h"
 
 namespace tolve::binding {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
+#include "core_call.h"
 #include "lint.h"
 #include "modules.h"
 #include "project_config.h"
-#include "release_gil.h"
 #include "virtual_env.h"
 
 namespace tolve::binding {

@@ -4,9 +4,9 @@
 
 #include <optional>
 
+#include "core_call.h"
 #include "modules.h"
 #include "quiet_run.h"
-#include "release_gil.h"
 #include "virtual_env.h"
 
 namespace tolve::binding {

@@ -2,8 +2,8 @@
 #include <pybind11/stl.h>
 
 #include "container.h"
+#include "core_call.h"
 #include "modules.h"
-#include "release_gil.h"
 #include "wheel.h"
 
 namespace tolve::binding {
