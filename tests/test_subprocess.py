@@ -7,12 +7,12 @@ import textwrap
 
 import pytest
 import tolve.venv
-from venv_helpers import make_stand_in
+from stand_in_env import make_stand_in_env
 
 
 @pytest.fixture
 def venv(tmp_path, capfd):
-    built = tolve.venv.VirtualEnvironment(make_stand_in(tmp_path / "venv"))
+    built = tolve.venv.VirtualEnvironment(make_stand_in_env(tmp_path / "venv"))
     capfd.readouterr()
     return built
 
@@ -41,7 +41,7 @@ LARGE_OUTPUT = textwrap.dedent(
 
 
 def test_large_output_on_both_streams(tmp_path, python_env):
-    venv_dir = make_stand_in(tmp_path / "venv")
+    venv_dir = make_stand_in_env(tmp_path / "venv")
     done = subprocess.run([sys.executable, "-c", LARGE_OUTPUT, str(venv_dir)],
                           capture_output=True, text=True, env=python_env, timeout=300)
     assert done.returncode == 0, done.stderr
@@ -90,7 +90,7 @@ def test_program_that_cannot_run(venv, tmp_path):
 
 
 def test_standard_input_is_ours(tmp_path, python_env):
-    venv_dir = make_stand_in(tmp_path / "venv")
+    venv_dir = make_stand_in_env(tmp_path / "venv")
     code = ("import sys, tolve.venv; v = tolve.venv.VirtualEnvironment(sys.argv[1]);"
             " print(v.run('-c', 'print(input())', capture_output=True).stdout, end='')")
     done = subprocess.run([sys.executable, "-c", code, str(venv_dir)], input="typed\n",

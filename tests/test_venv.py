@@ -5,8 +5,8 @@ import sys
 
 import pytest
 import tolve.venv
+from stand_in_env import make_stand_in_env, stand_in_calls
 from venv_helpers import (
-    make_stand_in,
     screen_line,
     spawn_on_terminal,
     spinner_on_terminal,
@@ -19,7 +19,7 @@ FRAMES = ["\u280b", "\u2819", "\u2839", "\u2838", "\u283c",
 
 @pytest.fixture
 def venv_dir(tmp_path):
-    return make_stand_in(tmp_path / "venv")
+    return make_stand_in_env(tmp_path / "venv")
 
 
 @pytest.fixture
@@ -32,7 +32,7 @@ def venv(venv_dir, capfd):
 def test_construction_makes_sure_of_pip_in_order(venv_dir, capfd):
     venv = tolve.venv.VirtualEnvironment(str(venv_dir))
     assert capfd.readouterr().out == "Ensuring pip is installed...\nUpgrading pip...\n"
-    assert (venv_dir / "bin" / "log").read_text() == "-um ensurepip\n-um pip install --upgrade pip\n"
+    assert stand_in_calls(venv_dir) == ["python -um ensurepip", "python -um pip install --upgrade pip"]
     assert venv.path == str(venv_dir)
     assert venv.activate == str(venv_dir / "bin" / "activate")
     assert venv.python == str(venv_dir / "bin" / "python")
@@ -43,7 +43,7 @@ def test_construction_makes_sure_of_pip_in_order(venv_dir, capfd):
 
 
 def test_get_venv_is_dot_venv_of_the_working_directory(tmp_path, monkeypatch, capfd):
-    make_stand_in(tmp_path / ".venv")
+    make_stand_in_env(tmp_path / ".venv")
     monkeypatch.chdir(tmp_path)
     first, second = tolve.venv.get_venv(), tolve.venv.get_venv()
     assert first.path == second.path == str(tmp_path / ".venv")

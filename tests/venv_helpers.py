@@ -1,4 +1,4 @@
-"""A stand-in virtual environment, and a terminal to watch the spinner on."""
+"""A terminal to watch the spinner on."""
 
 import os
 import sys
@@ -6,29 +6,6 @@ import textwrap
 import time
 
 import pexpect
-
-# Runs everything with this interpreter, except the pip steps that building a
-# VirtualEnvironment runs, which it only logs.
-STAND_IN = textwrap.dedent(
-    f"""\
-    #!/bin/sh
-    case "$1 $2" in
-      "-um ensurepip"|"-um pip") echo "$*" >> "$(dirname "$0")/log"; exit 0;;
-    esac
-    exec {sys.executable} "$@"
-    """
-)
-
-
-def make_stand_in(path):
-    """A complete environment at `path` whose python skips the pip steps."""
-    bin_dir = path / "bin"
-    bin_dir.mkdir(parents=True)
-    for name in ("activate", "python", "pip"):
-        (bin_dir / name).write_text(STAND_IN)
-        (bin_dir / name).chmod(0o755)
-    return path
-
 
 # Builds the environment, then runs one spinner step between two markers, so
 # that the step's bytes can be told from the preparation's.
