@@ -73,9 +73,8 @@ class FakeDocker:
         """The argument vector of every call so far, "docker" first, in order."""
         return [json.loads(line) for line in self.log.read_text().splitlines()]
 
-    def path(self, base=None):
-        """A search path with the fake first."""
-        base = os.environ.get("PATH", "") if base is None else base
+    def path(self, base):
+        """The search path `base` with the fake first."""
         return f"{self.bin_dir}{os.pathsep}{base}"
 
     def _add_rule(self, prefix, status, vanish):
@@ -86,16 +85,15 @@ class FakeDocker:
         self._rules_file.write_text(json.dumps(self._rules))
 
 
-def path_without_docker(shadow_root: Path, path=None):
-    """`path` (default: PATH) with every `docker` program on it hidden.
+def path_without_docker(shadow_root: Path):
+    """PATH with every `docker` program on it hidden.
 
     A directory that holds one stands in for a directory of links to its
     other entries, made under `shadow_root`: the system's own tools often
     share a directory with a real client and must stay on the path.
     """
-    path = os.environ.get("PATH", "") if path is None else path
     kept = []
-    for directory in path.split(os.pathsep):
+    for directory in os.environ.get("PATH", "").split(os.pathsep):
         if directory and os.path.lexists(os.path.join(directory, "docker")):
             shadow = shadow_root / str(len(kept))
             shadow.mkdir(parents=True)
