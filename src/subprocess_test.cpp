@@ -65,6 +65,16 @@ TEST(Run, SignalGivesNegatedNumber) {
   EXPECT_EQ(sh("kill -KILL $$").returncode, -SIGKILL);
 }
 
+// A container step stopped by a signal has not succeeded.
+TEST(Run, CheckCountsADeathBySignalAsAFailure) {
+  try {
+    sh("kill -TERM $$", {.check = true});
+    FAIL() << "no error";
+  } catch (const CalledProcessError& e) {
+    EXPECT_EQ(e.returncode, -SIGTERM);
+  }
+}
+
 TEST(Run, InvalidUtf8IsReplacedInTextModeOnly) {
   auto text = sh("printf 'a\\377b'; printf '\\342\\202' >&2");
   EXPECT_EQ(text.stdout_text,
@@ -160,12 +170,15 @@ TEST(Child, WaitTimesOutAndCanBeCalledAgain) {
   EXPECT_TRUE(child.wait(std::chrono::milliseconds(0)));
 }
 
-// A child that writes without pause still lets each wait return in time.
-TEST(Child, WaitReturnsOnTimeWhileOutputFlows) {
-  auto child = Child::start({"sh", "-c", "exec yes"});
-  auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(child.wait(std::chrono::milliseconds(100)));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+// A child that writes without pause, or not at all, still lets each wait
+// return in time: the spinner is drawn between waits.
+TEST(Child, WaitReturnsOnTime) {
+  for (const char* script : {"exec yes", "exec sleep 1"}) {
+    auto child = Child::start({"sh", "-c", script});
+    auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(child.wait(std::chrono::milliseconds(50))) << script;
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500)) << script;
+  }
 }
 
 // A child that closes its streams but keeps running has not exited.
