@@ -153,7 +153,7 @@ def pytest_terminal_summary(terminalreporter):
     for nodeid, reports in _phases.items():
         failed = [r for r in reports if r.outcome != "passed"]
         outcome = failed[0].outcome if failed else "passed"
-        times = ", ".join(f"{r.when} {r.duration:.1f} s" for r in reports if r.when != "teardown")
+        times = ", ".join(f"{r.when} {r.duration:.1f} s" for r in reports)
         line = f"{outcome.upper()} {nodeid} ({times})"
         if failed and failed[0].skipped and isinstance(failed[0].longrepr, tuple):
             line += ": " + failed[0].longrepr[2]

@@ -123,14 +123,14 @@ def test_pure_wheel(docker_engine, tmp_path):
     (project / "build").mkdir()
     (project / "build" / "stale").write_text("")
     done = run_tolve("build", "--wheel", "--arch", HOST,
-                     "--setup", 'echo "setup in $PWD"',
+                     "--setup", 'echo "setup in $PWD, network: $(ls /sys/class/net)"',
                      "--teardown", 'echo "teardown sees $(ls dist)"',
                      cwd=project, env=docker_engine.env())
     assert done.returncode == 0, done.stdout + done.stderr
     lines = done.stdout.splitlines()
     assert lines[:5] == [*PREPARATION,
                          f"Building manylinux wheel for {HOST} (glibc) with Python 3.11...",
-                         "setup in /src"]
+                         "setup in /src, network: lo"]
     assert after(lines, "Successfully built demo-0.1.0-py3-none-any.whl",
                  "teardown sees demo-0.1.0-py3-none-any.whl")
     assert lines[-1] == f"Manylinux wheel built for {HOST}"
