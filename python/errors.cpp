@@ -25,7 +25,7 @@ void set_called_process_error(const CalledProcessError& e) {
       py::module_::import("subprocess")
           .attr("CalledProcessError")(e.returncode, py::cast(e.cmd), optional_text(e.output),
                                       optional_text(e.stderr_text));
-  PyErr_SetObject(error.get_type().ptr(), error.ptr());
+  PyErr_SetObject(py::type::handle_of(error).ptr(), error.ptr());
 }
 
 void set_python_error(py::object type, const char* message) {
@@ -72,7 +72,8 @@ void register_error_translators() { py::register_exception_translator(translate)
 Package current_package() {
   auto package = py::module_::import("tolve");
   auto file = std::filesystem::path(package.attr("__file__").cast<std::string>());
-  return Package{file.parent_path(), package.attr("__version__").cast<std::string>()};
+  // A metadata file without a "Version" header leaves __version__ None.
+  return Package{file.parent_path(), py::str(package.attr("__version__")).cast<std::string>()};
 }
 
 void flush_standard_streams() {

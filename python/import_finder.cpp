@@ -59,8 +59,10 @@ class ModuleFinder {
  public:
   py::object find_spec(const std::string& fullname, py::object, py::object) {
     if (!find_entry(fullname)) return py::none();
-    auto machinery = py::module_::import("importlib.machinery");
-    auto spec = machinery.attr("ModuleSpec")(fullname, py::cast(this),
+    // ModuleSpec of the import system itself: importlib.machinery would be
+    // one more module to load.
+    auto bootstrap = py::module_::import("_frozen_importlib");
+    auto spec = bootstrap.attr("ModuleSpec")(fullname, py::cast(this),
                                              py::arg("origin") = package_origin());
     // Every module lives in the package's binary, so each one's __file__
     // names it, and paths derived from __file__ resolve as for the package.

@@ -26,6 +26,10 @@ void bind_pep508(py::module_& m);
 // diff, the check of a project against the template, in tolve.config.
 void bind_config_check(py::module_& m);
 
+// The version of the installed distribution `tolve`, "dev" when there is
+// none: what importlib.metadata.version("tolve") gives.
+py::object package_version();
+
 // Installs the translators from core errors to Python exceptions.
 void register_error_translators();
 

@@ -38,7 +38,7 @@ py::object take_text(std::optional<std::string>& text) {
   if (!text) return py::none();
   py::str result(*text);
   text.reset();
-  return std::move(result);
+  return result;
 }
 
 py::object completed_process(CompletedProcess done) {

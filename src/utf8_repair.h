@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tolve {
 
@@ -9,5 +10,8 @@ namespace tolve {
 // each maximal subpart (as Unicode recommends, and Python's "replace" does).
 // Valid text is left as it is, without a copy.
 void repair_utf8(std::string& text);
+
+// Whether `text` is well-formed UTF-8, as Python's strict decoder takes it.
+bool is_valid_utf8(std::string_view text);
 
 }  // namespace tolve
