@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "built_by_new.h"
 #include "modules.h"
 
 namespace tolve::binding {
@@ -98,7 +99,7 @@ class ModuleFinder {
 }  // namespace
 
 void install_import_finder(py::module_& package) {
-  py::class_<ModuleFinder>(package, "_ModuleFinder")
+  py::class_<ModuleFinder>(package, "_ModuleFinder", built_by_new())
       .def("find_spec", &ModuleFinder::find_spec, py::arg("fullname"), py::arg("path"),
            py::arg("target") = py::none())
       .def("create_module", &ModuleFinder::create_module)

@@ -23,6 +23,9 @@ void populate_wheel(py::module_& m);
 void bind_pep440(py::module_& m);
 void bind_pep508(py::module_& m);
 
+// canonicalize_name, in tolve.config.
+void add_canonicalize_name(py::module_& m);
+
 // diff, the check of a project against the template, in tolve.config.
 void bind_config_check(py::module_& m);
 

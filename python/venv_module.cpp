@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core_call.h"
+#include "built_by_new.h"
 #include "modules.h"
 #include "quiet_run.h"
 #include "virtual_env.h"
@@ -101,7 +102,8 @@ void populate_venv(py::module_& m) {
   for (auto frame : kSpinnerFrames) frames.append(py::str(frame.data(), frame.size()));
   m.attr("SPINNER_FRAMES") = frames;
 
-  py::class_<VirtualEnvironment>(m, "VirtualEnvironment", "The project's virtual environment.")
+  py::class_<VirtualEnvironment>(m, "VirtualEnvironment", "The project's virtual environment.",
+                                 built_by_new())
       .def(py::init(&construct), py::arg("path"))
       .def_property_readonly("path", &VirtualEnvironment::path)
       .def_property_readonly("activate", &VirtualEnvironment::activate)
