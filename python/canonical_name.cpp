@@ -10,15 +10,14 @@ namespace tolve::binding {
 namespace {
 
 PyObject* canonicalize_ascii(PyObject* name) {
-  const auto* data = static_cast<const char*>(PyUnicode_DATA(name));
-  auto size = static_cast<std::size_t>(PyUnicode_GET_LENGTH(name));
-  char small[64];
-  std::vector<char> large(size > sizeof small ? size : 0);
-  char* out = large.empty() ? small : large.data();
-  std::size_t length = pep::canonicalize_ascii_name(std::string_view(data, size), out);
+  std::string_view text(static_cast<const char*>(PyUnicode_DATA(name)),
+                        static_cast<std::size_t>(PyUnicode_GET_LENGTH(name)));
   // A name already canonical, the common case, is handed back itself.
-  if (length == size && std::equal(out, out + size, data) && PyUnicode_CheckExact(name))
-    return Py_NewRef(name);
+  if (pep::is_canonical_ascii_name(text) && PyUnicode_CheckExact(name)) return Py_NewRef(name);
+  char small[64];
+  std::vector<char> large(text.size() > sizeof small ? text.size() : 0);
+  char* out = large.empty() ? small : large.data();
+  std::size_t length = pep::canonicalize_ascii_name(text, out);
   PyObject* result = PyUnicode_New(static_cast<Py_ssize_t>(length), 127);
   if (result) std::copy(out, out + length, static_cast<char*>(PyUnicode_DATA(result)));
   return result;
@@ -32,8 +31,10 @@ PyObject* canonicalize(PyObject* name) {
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(name, &size);
   if (!data) return nullptr;
-  std::string canonical = pep::canonicalize_name(std::string_view(data, static_cast<std::size_t>(size)));
-  return PyUnicode_DecodeUTF8(canonical.data(), static_cast<Py_ssize_t>(canonical.size()), "strict");
+  std::string canonical =
+      pep::canonicalize_name(std::string_view(data, static_cast<std::size_t>(size)));
+  return PyUnicode_DecodeUTF8(canonical.data(), static_cast<Py_ssize_t>(canonical.size()),
+                              "strict");
 }
 
 PyObject* canonicalize_name(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -45,7 +46,8 @@ PyObject* canonicalize_name(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
 }
 
 PyMethodDef canonicalize_name_def = {
-    "canonicalize_name", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(canonicalize_name)),
+    "canonicalize_name",
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(canonicalize_name)),
     METH_FASTCALL | METH_KEYWORDS,
     "canonicalize_name(name)\n--\n\n"
     "The name in lower case with every run of '-', '_' and '.' made one '-'."};

@@ -2,8 +2,8 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
-#include "coverage.h"
 #include "built_by_new.h"
+#include "coverage.h"
 #include "modules.h"
 #include "project_config.h"
 #include "toml_to_python.h"

@@ -61,7 +61,8 @@ void translate_invalid_text(std::exception_ptr error) {
 template <typename Clauses>
 bool contains(const Clauses& clauses, py::handle item, std::optional<bool> prereleases) {
   if (PyUnicode_Check(item.ptr())) return clauses.contains(utf8(item), prereleases);
-  if (const pep::Version* version = as_version(item)) return clauses.contains(*version, prereleases);
+  if (const pep::Version* version = as_version(item))
+    return clauses.contains(*version, prereleases);
   throw py::type_error("expected a Version or str, got " +
                        std::string(Py_TYPE(item.ptr())->tp_name));
 }

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "core_call.h"
 #include "built_by_new.h"
+#include "core_call.h"
 #include "modules.h"
 #include "quiet_run.h"
 #include "virtual_env.h"

@@ -8,8 +8,7 @@ namespace {
 namespace py = pybind11;
 
 struct VersionObject {
-  PyObject_HEAD
-  pep::Version value;
+  PyObject_HEAD pep::Version value;
 };
 
 PyObject* invalid_version = nullptr;
@@ -29,21 +28,20 @@ PyObject* make(PyTypeObject* type, PyObject* text) {
   }
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(text, &size);
-  std::optional<pep::Version> parsed;
-  if (data) {
-    parsed = pep::Version::try_parse(std::string_view(data, static_cast<std::size_t>(size)));
-  } else {
-    PyErr_Clear();
-  }
-  if (!parsed) return PyErr_Format(invalid_version, "Invalid version: %R", text);
+  if (!data) PyErr_Clear();
   // A subclass's instances are allocated its own way; Version's own, the
   // common case, without the generic allocator's zeroing.
   PyObject* self = type == version_type
                        ? reinterpret_cast<PyObject*>(PyObject_New(VersionObject, type))
                        : type->tp_alloc(type, 0);
   if (!self) return nullptr;
-  new (&cast(self)->value) pep::Version(std::move(*parsed));
-  return self;
+  // Parsed in place: a version is built where it is kept.
+  pep::Version* value = new (&cast(self)->value) pep::Version();
+  if (data &&
+      pep::Version::try_parse_into(std::string_view(data, static_cast<std::size_t>(size)), *value))
+    return self;
+  Py_DECREF(self);
+  return PyErr_Format(invalid_version, "Invalid version: %R", text);
 }
 
 // Version(version): the one argument, by position or by name.
@@ -102,9 +100,11 @@ PyObject* version_richcompare(PyObject* self, PyObject* other, int op) {
   Py_RETURN_RICHCOMPARE(order, 0, op);
 }
 
-PyObject* to_int(const std::string& digits) { return PyLong_FromString(digits.c_str(), nullptr, 10); }
+PyObject* to_int(std::string_view digits) {
+  return PyLong_FromString(std::string(digits).c_str(), nullptr, 10);
+}
 
-PyObject* optional_int(const std::optional<std::string>& digits) {
+PyObject* optional_int(std::optional<std::string_view> digits) {
   if (!digits) Py_RETURN_NONE;
   return to_int(*digits);
 }

@@ -94,8 +94,8 @@ std::optional<std::string> find_in_directory(const std::string& root, std::strin
   errno = 0;
   while (const dirent* entry = readdir(dir.get())) {
     std::string_view child = entry->d_name;
-    bool is_info = ends_with_ignoring_case(child, ".dist-info") ||
-                   ends_with_ignoring_case(child, ".egg-info");
+    bool is_info =
+        ends_with_ignoring_case(child, ".dist-info") || ends_with_ignoring_case(child, ".egg-info");
     bool is_egg_info = in_egg && child.size() == 8 && ends_with_ignoring_case(child, "egg-info");
     if (!(is_info && normalise(name_part(child)) == name) && !(is_egg_info && !egg_info)) continue;
     std::string path = root.empty() ? std::string(child) : root + "/" + std::string(child);

@@ -69,7 +69,9 @@ TEST_F(InstalledVersionTest, LeavesToImportlibWhatItCannotReadExactly) {
   write("a/tolve-1.dist-info/METADATA", "Version: \xFF\n");
   auto archive = (scratch_.path() / "archive.zip").string();
   for (const auto& path : {std::vector<std::optional<std::string>>{archive},
-                           {std::nullopt}, {entry("a")}, {std::string("a\0b", 3)}}) {
+                           {std::nullopt},
+                           {entry("a")},
+                           {std::string("a\0b", 3)}}) {
     EXPECT_EQ(find_installed_version(path, "tolve").outcome, Outcome::kUndecided);
   }
 }
