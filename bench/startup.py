@@ -56,6 +56,8 @@ def main():
     python = interpreter()
     commands = {
         "python -I -c pass": [python, "-I", "-c", "pass"],
+        # What every `python -m` run imports before the module it runs.
+        '-c "import runpy"': [python, "-I", "-c", "import runpy"],
         "-m tolve --version": [python, "-I", "-m", "tolve", "--version"],
         "tolve --version": [tolve_script(), "--version"],
         '-c "import tolve.cli"': [python, "-I", "-c", "import tolve.cli"],
