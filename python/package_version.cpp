@@ -13,7 +13,10 @@ bool only_path_finder_finds_distributions() {
   py::object path_finder = py::module_::import("_frozen_importlib_external").attr("PathFinder");
   int finders = 0;
   for (py::handle finder : py::module_::import("sys").attr("meta_path")) {
-    if (!py::hasattr(finder, "find_distributions")) continue;
+    py::object offer = py::getattr(finder, "find_distributions", py::none());
+    int offered = PyObject_IsTrue(offer.ptr());
+    if (offered < 0) throw py::error_already_set();
+    if (!offered) continue;
     if (!finder.is(path_finder)) return false;
     ++finders;
   }

@@ -198,8 +198,14 @@ def test_a_plain_file_on_the_path_is_left_to_importlib(tmp_path):
             True,
         ),
         ("sys.meta_path.insert(0, type('F', (), {'find_spec': lambda *a: None}))", False),
+        (
+            "class F:\n    find_spec = staticmethod(lambda *a: None)\n"
+            "    find_distributions = None\n"
+            "sys.meta_path.insert(0, F)",
+            False,
+        ),
     ],
-    ids=["bytes path entry", "finder of distributions", "finder of modules only"],
+    ids=["bytes path entry", "finder of distributions", "finder of modules only", "offer of None"],
 )
 def test_what_only_importlib_can_answer(tmp_path, before, handed_over):
     dist_info(tmp_path, "tolve-1.0.dist-info", "Version: 1.0\n")
