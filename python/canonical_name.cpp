@@ -1,7 +1,9 @@
 // canonicalize_name in tolve.config, on the C API: it is called once for
 // every name of every requirement, and the generic binding's call costs ten
 // times the work.
-#include <vector>
+#include <algorithm>
+#include <new>
+#include <string>
 
 #include "modules.h"
 #include "pep/requirement.h"
@@ -15,26 +17,35 @@ PyObject* canonicalize_ascii(PyObject* name) {
   // A name already canonical, the common case, is handed back itself.
   if (pep::is_canonical_ascii_name(text) && PyUnicode_CheckExact(name)) return Py_NewRef(name);
   char small[64];
-  std::vector<char> large(text.size() > sizeof small ? text.size() : 0);
-  char* out = large.empty() ? small : large.data();
+  char* out = text.size() <= sizeof small ? small : static_cast<char*>(PyMem_Malloc(text.size()));
+  if (!out) return PyErr_NoMemory();
   std::size_t length = pep::canonicalize_ascii_name(text, out);
   PyObject* result = PyUnicode_New(static_cast<Py_ssize_t>(length), 127);
   if (result) std::copy(out, out + length, static_cast<char*>(PyUnicode_DATA(result)));
+  if (out != small) PyMem_Free(out);
   return result;
+}
+
+// Beyond ASCII, lower case needs the core's Unicode tables.
+PyObject* canonicalize_text(PyObject* name) {
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(name, &size);
+  if (!data) return nullptr;
+  try {
+    std::string canonical =
+        pep::canonicalize_name(std::string_view(data, static_cast<std::size_t>(size)));
+    return PyUnicode_DecodeUTF8(canonical.data(), static_cast<Py_ssize_t>(canonical.size()),
+                                "strict");
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  }
 }
 
 PyObject* canonicalize(PyObject* name) {
   if (!PyUnicode_Check(name)) {
     return PyErr_Format(PyExc_TypeError, "expected str, got %s", Py_TYPE(name)->tp_name);
   }
-  if (PyUnicode_IS_ASCII(name)) return canonicalize_ascii(name);
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(name, &size);
-  if (!data) return nullptr;
-  std::string canonical =
-      pep::canonicalize_name(std::string_view(data, static_cast<std::size_t>(size)));
-  return PyUnicode_DecodeUTF8(canonical.data(), static_cast<Py_ssize_t>(canonical.size()),
-                              "strict");
+  return PyUnicode_IS_ASCII(name) ? canonicalize_ascii(name) : canonicalize_text(name);
 }
 
 PyObject* canonicalize_name(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

@@ -8,7 +8,8 @@ namespace {
 namespace py = pybind11;
 
 struct VersionObject {
-  PyObject_HEAD pep::Version value;
+  PyObject ob_base;
+  pep::Version value;
 };
 
 PyObject* invalid_version = nullptr;
@@ -16,6 +17,20 @@ PyTypeObject* version_type = nullptr;  // kept alive by the module that holds it
 
 VersionObject* cast(PyObject* self) { return reinterpret_cast<VersionObject*>(self); }
 const pep::Version& value_of(PyObject* self) { return cast(self)->value; }
+
+// Python calls the functions below through its C API, which no C++
+// exception may cross: a failed allocation becomes MemoryError.
+template <typename Work>
+auto guarded(Work work, decltype(work()) failed) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+  return failed;
+}
 
 PyObject* new_text(const std::string& text) {
   return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
@@ -37,11 +52,13 @@ PyObject* make(PyTypeObject* type, PyObject* text) {
   if (!self) return nullptr;
   // Parsed in place: a version is built where it is kept.
   pep::Version* value = new (&cast(self)->value) pep::Version();
-  if (data &&
-      pep::Version::try_parse_into(std::string_view(data, static_cast<std::size_t>(size)), *value))
-    return self;
+  std::string_view view(data ? data : "", data ? static_cast<std::size_t>(size) : 0);
+  int parsed =
+      guarded([&] { return data && pep::Version::try_parse_into(view, *value) ? 1 : 0; }, -1);
+  if (parsed == 1) return self;
   Py_DECREF(self);
-  return PyErr_Format(invalid_version, "Invalid version: %R", text);
+  if (parsed == 0) PyErr_Format(invalid_version, "Invalid version: %R", text);
+  return nullptr;
 }
 
 // Version(version): the one argument, by position or by name.
@@ -53,24 +70,27 @@ PyObject* version_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return make(type, text);
 }
 
+// __new__ has built the version; this __init__ is there for a subclass's
+// own __init__ to call with the arguments it was given.
+int version_init(PyObject*, PyObject*, PyObject*) { return 0; }
+
 // The call Version("1.0") itself, without building an argument tuple.
 PyObject* version_vectorcall(PyObject* type, PyObject* const* args, size_t nargsf,
                              PyObject* kwnames) {
   if (PyVectorcall_NARGS(nargsf) == 1 && !kwnames) {
     return make(reinterpret_cast<PyTypeObject*>(type), args[0]);
   }
-  py::tuple positional(PyVectorcall_NARGS(nargsf));
-  for (Py_ssize_t i = 0; i < PyVectorcall_NARGS(nargsf); ++i) {
-    positional[i] = py::reinterpret_borrow<py::object>(args[i]);
+  Py_ssize_t count = PyVectorcall_NARGS(nargsf);
+  auto positional = py::reinterpret_steal<py::object>(PyTuple_New(count));
+  auto named = py::reinterpret_steal<py::object>(kwnames ? PyDict_New() : Py_NewRef(Py_None));
+  if (!positional || !named) return nullptr;
+  for (Py_ssize_t i = 0; i < count; ++i) PyTuple_SET_ITEM(positional.ptr(), i, Py_NewRef(args[i]));
+  for (Py_ssize_t i = 0; kwnames && i < PyTuple_GET_SIZE(kwnames); ++i) {
+    if (PyDict_SetItem(named.ptr(), PyTuple_GET_ITEM(kwnames, i), args[count + i]) < 0)
+      return nullptr;
   }
-  py::dict named;
-  if (kwnames) {
-    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(kwnames); ++i) {
-      named[PyTuple_GET_ITEM(kwnames, i)] =
-          py::reinterpret_borrow<py::object>(args[PyVectorcall_NARGS(nargsf) + i]);
-    }
-  }
-  return version_new(reinterpret_cast<PyTypeObject*>(type), positional.ptr(), named.ptr());
+  return version_new(reinterpret_cast<PyTypeObject*>(type), positional.ptr(),
+                     kwnames ? named.ptr() : nullptr);
 }
 
 void version_dealloc(PyObject* self) {
@@ -89,8 +109,9 @@ PyObject* version_repr(PyObject* self) {
 }
 
 Py_hash_t version_hash(PyObject* self) {
-  auto hash = static_cast<Py_hash_t>(value_of(self).hash());
-  return hash == -1 ? -2 : hash;
+  auto hash = guarded([&] { return static_cast<Py_hash_t>(value_of(self).hash()); }, -1);
+  if (hash == -1 && !PyErr_Occurred()) return -2;  // -1 is the C API's failure
+  return hash;
 }
 
 PyObject* version_richcompare(PyObject* self, PyObject* other, int op) {
@@ -101,7 +122,8 @@ PyObject* version_richcompare(PyObject* self, PyObject* other, int op) {
 }
 
 PyObject* to_int(std::string_view digits) {
-  return PyLong_FromString(std::string(digits).c_str(), nullptr, 10);
+  return guarded([&] { return PyLong_FromString(std::string(digits).c_str(), nullptr, 10); },
+                 nullptr);
 }
 
 PyObject* optional_int(std::optional<std::string_view> digits) {
@@ -112,14 +134,20 @@ PyObject* optional_int(std::optional<std::string_view> digits) {
 PyObject* get_epoch(PyObject* self, void*) { return to_int(value_of(self).epoch()); }
 
 PyObject* get_release(PyObject* self, void*) {
-  std::vector<std::string> parts = value_of(self).release();
-  py::tuple release(parts.size());
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    PyObject* number = to_int(parts[i]);
-    if (!number) return nullptr;
-    release[i] = py::reinterpret_steal<py::object>(number);
-  }
-  return release.release().ptr();
+  return guarded(
+      [&]() -> PyObject* {
+        std::vector<std::string> parts = value_of(self).release();
+        auto release =
+            py::reinterpret_steal<py::object>(PyTuple_New(static_cast<Py_ssize_t>(parts.size())));
+        if (!release) return nullptr;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+          PyObject* number = to_int(parts[i]);
+          if (!number) return nullptr;
+          PyTuple_SET_ITEM(release.ptr(), static_cast<Py_ssize_t>(i), number);
+        }
+        return release.release().ptr();
+      },
+      nullptr);
 }
 
 PyObject* get_pre(PyObject* self, void*) {
@@ -133,17 +161,20 @@ PyObject* get_post(PyObject* self, void*) { return optional_int(value_of(self).p
 PyObject* get_dev(PyObject* self, void*) { return optional_int(value_of(self).dev()); }
 
 PyObject* get_local(PyObject* self, void*) {
-  auto local = value_of(self).local_label();
-  if (!local) Py_RETURN_NONE;
-  return new_text(*local);
+  return guarded(
+      [&] {
+        auto local = value_of(self).local_label();
+        return local ? new_text(*local) : Py_NewRef(Py_None);
+      },
+      nullptr);
 }
 
 PyObject* get_public(PyObject* self, void*) {
-  return new_text(value_of(self).public_version().str());
+  return guarded([&] { return new_text(value_of(self).public_version().str()); }, nullptr);
 }
 
 PyObject* get_base_version(PyObject* self, void*) {
-  return new_text(value_of(self).base_version());
+  return guarded([&] { return new_text(value_of(self).base_version()); }, nullptr);
 }
 
 template <bool (pep::Version::*test)() const>
@@ -169,6 +200,7 @@ PyGetSetDef version_properties[] = {
 PyType_Slot version_slots[] = {
     {Py_tp_doc, const_cast<char*>("A PEP 440 version.")},
     {Py_tp_new, reinterpret_cast<void*>(version_new)},
+    {Py_tp_init, reinterpret_cast<void*>(version_init)},
     {Py_tp_dealloc, reinterpret_cast<void*>(version_dealloc)},
     {Py_tp_str, reinterpret_cast<void*>(version_str)},
     {Py_tp_repr, reinterpret_cast<void*>(version_repr)},
