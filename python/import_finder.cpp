@@ -83,8 +83,13 @@ class ModuleFinder {
   py::object get_code(const std::string& fullname) {
     const ModuleEntry* entry = find_entry(fullname);
     if (!entry || !entry->main_source) return py::none();
-    auto compile = py::module_::import("builtins").attr("compile");
-    return compile(entry->main_source, package_origin(), "exec");
+    // Compiled through the C API: the compile() builtin first sets up the
+    // ast module's types (about a millisecond), which nothing here needs.
+    std::string origin = package_origin();
+    auto code = py::reinterpret_steal<py::object>(
+        Py_CompileStringExFlags(entry->main_source, origin.c_str(), Py_file_input, nullptr, -1));
+    if (!code) throw py::error_already_set();
+    return code;
   }
 
   py::object get_source(const std::string& fullname) {
