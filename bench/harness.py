@@ -35,5 +35,7 @@ def print_rate(label, count, seconds, unit):
     print(f"{label:<14}{count / seconds:12,.0f} {unit}/s")
 
 
-def print_ratio(ref_seconds, seconds):
-    print(f"ratio         {ref_seconds / seconds:12.1f}x")
+def print_ratio(ref_seconds, seconds, goal=None):
+    """The reference's time over ours; with a goal, the least ratio asked for."""
+    wanted = f"   (goal >= {goal}x)" if goal else ""
+    print(f"ratio         {ref_seconds / seconds:12.1f}x{wanted}")

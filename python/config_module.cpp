@@ -2,6 +2,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include "built_by_new.h"
 #include "coverage.h"
 #include "modules.h"
 #include "os_text.h"
@@ -44,7 +45,8 @@ py::object optional_property(const ProjectConfig& config) {
 }
 
 void bind_project_config(py::module_& m) {
-  py::class_<ProjectConfig>(m, "ProjectConfig", "A read-only view of a project's pyproject.toml.")
+  py::class_<ProjectConfig>(m, "ProjectConfig", "A read-only view of a project's pyproject.toml.",
+                            built_by_new())
       .def(py::init(&make_config), py::arg("file") = py::none())
       .def_static("_find_pyproject", &find_pyproject)
       .def_property_readonly("_data", [](const ProjectConfig& c) { return to_python(c.data()); })

@@ -28,7 +28,7 @@ void set_called_process_error(const CalledProcessError& e) {
   auto error = py::module_::import("subprocess")
                    .attr("CalledProcessError")(e.returncode, cmd, optional_text(e.output),
                                                optional_text(e.stderr_text));
-  PyErr_SetObject(error.get_type().ptr(), error.ptr());
+  PyErr_SetObject(py::type::handle_of(error).ptr(), error.ptr());
 }
 
 // Messages may name paths and arguments, so they cross as any other text of
@@ -88,7 +88,8 @@ void register_error_translators() { py::register_exception_translator(translate)
 Package current_package() {
   auto package = py::module_::import("tolve");
   auto file = std::filesystem::path(os_bytes(package.attr("__file__")));
-  return Package{file.parent_path(), package.attr("__version__").cast<std::string>()};
+  // A metadata file without a "Version" header leaves __version__ None.
+  return Package{file.parent_path(), py::str(package.attr("__version__")).cast<std::string>()};
 }
 
 void flush_standard_streams() {

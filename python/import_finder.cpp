@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "built_by_new.h"
 #include "modules.h"
 
 namespace tolve::binding {
@@ -57,8 +58,10 @@ class ModuleFinder {
  public:
   py::object find_spec(const std::string& fullname, py::object, py::object) {
     if (!find_entry(fullname)) return py::none();
-    auto machinery = py::module_::import("importlib.machinery");
-    auto spec = machinery.attr("ModuleSpec")(fullname, py::cast(this),
+    // ModuleSpec of the import system itself: importlib.machinery would be
+    // one more module to load.
+    auto bootstrap = py::module_::import("_frozen_importlib");
+    auto spec = bootstrap.attr("ModuleSpec")(fullname, py::cast(this),
                                              py::arg("origin") = package_origin());
     // Every module lives in the package's binary, so each one's __file__
     // names it, and paths derived from __file__ resolve as for the package.
@@ -78,8 +81,13 @@ class ModuleFinder {
   py::object get_code(const std::string& fullname) {
     const ModuleEntry* entry = find_entry(fullname);
     if (!entry || !entry->main_source) return py::none();
-    auto compile = py::module_::import("builtins").attr("compile");
-    return compile(entry->main_source, package_origin(), "exec");
+    // Compiled through the C API: the compile() builtin first sets up the
+    // ast module's types (about a millisecond), which nothing here needs.
+    std::string origin = package_origin();
+    auto code = py::reinterpret_steal<py::object>(
+        Py_CompileStringExFlags(entry->main_source, origin.c_str(), Py_file_input, nullptr, -1));
+    if (!code) throw py::error_already_set();
+    return code;
   }
 
   py::object get_source(const std::string& fullname) {
@@ -94,7 +102,7 @@ class ModuleFinder {
 }  // namespace
 
 void install_import_finder(py::module_& package) {
-  py::class_<ModuleFinder>(package, "_ModuleFinder")
+  py::class_<ModuleFinder>(package, "_ModuleFinder", built_by_new())
       .def("find_spec", &ModuleFinder::find_spec, py::arg("fullname"), py::arg("path"),
            py::arg("target") = py::none())
       .def("create_module", &ModuleFinder::create_module)

@@ -16,11 +16,17 @@ void check_signals() {
   if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
+// The package is nearly always imported on the main thread, which then
+// needs no import of threading (several milliseconds of start-up).
+unsigned long python_main_thread() {
+  if (_PyOS_IsMainThread()) return PyThread_get_thread_ident();
+  return py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+}
+
 }  // namespace
 
 void install_interrupt_check() {
-  main_thread_ident =
-      py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+  main_thread_ident = python_main_thread();
   process::set_interrupt_check(&check_signals);
 }
 

@@ -7,23 +7,9 @@
 
 namespace py = pybind11;
 
-namespace {
-
-std::string installed_version() {
-  auto metadata = py::module_::import("importlib.metadata");
-  try {
-    return metadata.attr("version")("tolve").cast<std::string>();
-  } catch (py::error_already_set& e) {
-    if (e.matches(metadata.attr("PackageNotFoundError"))) return "dev";
-    throw;
-  }
-}
-
-}  // namespace
-
 PYBIND11_MODULE(tolve, m) {
   m.doc() = "tolve - A Python module to replace Makefile workflows.";
-  m.attr("__version__") = installed_version();
+  m.attr("__version__") = tolve::binding::package_version();
   tolve::binding::register_error_translators();
   tolve::binding::install_interrupt_check();
   tolve::binding::install_import_finder(m);

@@ -23,8 +23,15 @@ void populate_wheel(py::module_& m);
 void bind_pep440(py::module_& m);
 void bind_pep508(py::module_& m);
 
+// canonicalize_name, in tolve.config.
+void add_canonicalize_name(py::module_& m);
+
 // diff, the check of a project against the template, in tolve.config.
 void bind_config_check(py::module_& m);
+
+// The version of the installed distribution `tolve`, "dev" when there is
+// none: what importlib.metadata.version("tolve") gives.
+py::object package_version();
 
 // Installs the translators from core errors to Python exceptions.
 void register_error_translators();

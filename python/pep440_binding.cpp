@@ -1,12 +1,13 @@
 // Version, Specifier and SpecifierSet in tolve.config, shaped like the classes
 // of the same names in the `packaging` library.
-#include <pybind11/operators.h>
 #include <pybind11/stl.h>
 
+#include "built_by_new.h"
 #include "modules.h"
 #include "pep/errors.h"
 #include "pep/specifier.h"
 #include "pep/version.h"
+#include "version_type.h"
 
 namespace tolve::binding {
 namespace {
@@ -36,16 +37,6 @@ py::str from_utf8(const std::string& text) {
   return decoded;
 }
 
-py::int_ to_int(const std::string& digits) {
-  auto number = py::reinterpret_steal<py::int_>(PyLong_FromString(digits.c_str(), nullptr, 10));
-  if (!number) throw py::error_already_set();
-  return number;
-}
-
-py::object optional_int(const std::optional<std::string>& digits) {
-  return digits ? py::object(to_int(*digits)) : py::object(py::none());
-}
-
 // The message Python users know: the rejected text in Python's own quoting.
 void set_invalid_text(py::handle type, const char* label, const std::exception& e,
                       const std::optional<std::string>& text) {
@@ -70,9 +61,8 @@ void translate_invalid_text(std::exception_ptr error) {
 template <typename Clauses>
 bool contains(const Clauses& clauses, py::handle item, std::optional<bool> prereleases) {
   if (PyUnicode_Check(item.ptr())) return clauses.contains(utf8(item), prereleases);
-  if (py::isinstance<pep::Version>(item)) {
-    return clauses.contains(item.cast<const pep::Version&>(), prereleases);
-  }
+  if (const pep::Version* version = as_version(item))
+    return clauses.contains(*version, prereleases);
   throw py::type_error("expected a Version or str, got " +
                        std::string(Py_TYPE(item.ptr())->tp_name));
 }
@@ -81,48 +71,8 @@ py::str repr_of(const char* type, const std::string& text) {
   return py::str("<{}({!r})>").format(type, from_utf8(text));
 }
 
-void bind_version(py::module_& m) {
-  py::class_<pep::Version>(m, "Version")
-      .def(py::init([](py::handle text) { return pep::Version::parse(utf8(text)); }),
-           py::arg("version"))
-      .def("__str__", &pep::Version::str)
-      .def("__repr__", [](const pep::Version& v) { return repr_of("Version", v.str()); })
-      .def("__hash__", &pep::Version::hash)
-      .def(py::self == py::self)
-      .def(py::self != py::self)
-      .def(py::self < py::self)
-      .def(py::self <= py::self)
-      .def(py::self > py::self)
-      .def(py::self >= py::self)
-      .def_property_readonly("epoch", [](const pep::Version& v) { return to_int(v.epoch()); })
-      .def_property_readonly("release",
-                             [](const pep::Version& v) {
-                               py::tuple release(v.release().size());
-                               for (std::size_t i = 0; i < v.release().size(); ++i) {
-                                 release[i] = to_int(v.release()[i]);
-                               }
-                               return release;
-                             })
-      .def_property_readonly("pre",
-                             [](const pep::Version& v) -> py::object {
-                               static const char* const kLetters[] = {"a", "b", "rc"};
-                               if (!v.pre()) return py::none();
-                               return py::make_tuple(kLetters[static_cast<int>(v.pre()->kind)],
-                                                     to_int(v.pre()->number));
-                             })
-      .def_property_readonly("post", [](const pep::Version& v) { return optional_int(v.post()); })
-      .def_property_readonly("dev", [](const pep::Version& v) { return optional_int(v.dev()); })
-      .def_property_readonly("local", &pep::Version::local_label)
-      .def_property_readonly("public",
-                             [](const pep::Version& v) { return v.public_version().str(); })
-      .def_property_readonly("base_version", &pep::Version::base_version)
-      .def_property_readonly("is_prerelease", &pep::Version::is_prerelease)
-      .def_property_readonly("is_devrelease", &pep::Version::is_devrelease)
-      .def_property_readonly("is_postrelease", &pep::Version::is_postrelease);
-}
-
 void bind_specifiers(py::module_& m) {
-  py::class_<pep::Specifier>(m, "Specifier")
+  py::class_<pep::Specifier>(m, "Specifier", built_by_new())
       .def(py::init([](py::handle text) { return pep::Specifier::parse(utf8(text)); }),
            py::arg("spec"))
       .def_property_readonly("operator", &pep::Specifier::op)
@@ -134,7 +84,7 @@ void bind_specifiers(py::module_& m) {
       .def("__str__", &pep::Specifier::str)
       .def("__repr__", [](const pep::Specifier& s) { return repr_of("Specifier", s.str()); });
 
-  py::class_<pep::SpecifierSet>(m, "SpecifierSet")
+  py::class_<pep::SpecifierSet>(m, "SpecifierSet", built_by_new())
       .def(py::init([](py::handle text) { return pep::SpecifierSet::parse(utf8(text)); }),
            py::arg("specifiers") = "")
       .def("__iter__",
@@ -158,7 +108,7 @@ void bind_pep440(py::module_& m) {
       &py::register_exception<pep::InvalidSpecifier>(m, "InvalidSpecifier", PyExc_ValueError);
   // Registered last, so it is tried before the plain translators above.
   py::register_exception_translator(translate_invalid_text);
-  bind_version(m);
+  add_version_type(m, *invalid_version_type);
   bind_specifiers(m);
 }
 

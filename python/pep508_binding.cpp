@@ -1,6 +1,7 @@
 // Marker, Requirement and canonicalize_name in tolve.config.
 #include <pybind11/stl.h>
 
+#include "built_by_new.h"
 #include "modules.h"
 #include "pep/errors.h"
 #include "pep/requirement.h"
@@ -28,7 +29,7 @@ std::string quoted_repr(const char* type, const std::string& text) {
 }
 
 void bind_marker(py::module_& m) {
-  py::class_<pep::Marker>(m, "Marker", "A PEP 508 environment marker.")
+  py::class_<pep::Marker>(m, "Marker", "A PEP 508 environment marker.", built_by_new())
       .def(py::init(&pep::Marker::parse), py::arg("marker"))
       .def(
           "evaluate",
@@ -49,7 +50,7 @@ void bind_marker(py::module_& m) {
 }
 
 void bind_requirement(py::module_& m) {
-  py::class_<pep::Requirement>(m, "Requirement", "A PEP 508 requirement.")
+  py::class_<pep::Requirement>(m, "Requirement", "A PEP 508 requirement.", built_by_new())
       .def(py::init(&pep::Requirement::parse), py::arg("requirement_string"))
       .def_readonly("name", &pep::Requirement::name)
       .def_readonly("extras", &pep::Requirement::extras)
@@ -84,8 +85,7 @@ void bind_pep508(py::module_& m) {
   py::register_exception<pep::UndefinedComparison>(m, "UndefinedComparison", PyExc_ValueError);
   bind_marker(m);
   bind_requirement(m);
-  m.def("canonicalize_name", &pep::canonicalize_name, py::arg("name"),
-        "The name in lower case with every run of '-', '_' and '.' made one '-'.");
+  add_canonicalize_name(m);
 }
 
 }  // namespace tolve::binding

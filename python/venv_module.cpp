@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "built_by_new.h"
 #include "core_call.h"
 #include "modules.h"
 #include "os_text.h"
@@ -30,7 +31,7 @@ py::object take_text(std::optional<std::string>& text) {
   if (!text) return py::none();
   py::str result(*text);
   text.reset();
-  return std::move(result);
+  return result;
 }
 
 py::object completed_process(CompletedProcess done) {
@@ -95,7 +96,8 @@ void populate_venv(py::module_& m) {
   for (auto frame : kSpinnerFrames) frames.append(py::str(frame.data(), frame.size()));
   m.attr("SPINNER_FRAMES") = frames;
 
-  py::class_<VirtualEnvironment>(m, "VirtualEnvironment", "The project's virtual environment.")
+  py::class_<VirtualEnvironment>(m, "VirtualEnvironment", "The project's virtual environment.",
+                                 built_by_new())
       .def(py::init(&construct), py::arg("path"))
       .def_property_readonly("path", path_of(&VirtualEnvironment::path))
       .def_property_readonly("activate", path_of(&VirtualEnvironment::activate))

@@ -57,9 +57,8 @@ size_t skip_ascii(std::string_view text, size_t pos) {
   return pos;
 }
 
-}  // namespace
-
-void repair_utf8(std::string& text) {
+// The end of the well-formed prefix of `text`.
+size_t valid_prefix(std::string_view text) {
   size_t bad;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -69,6 +68,16 @@ void repair_utf8(std::string& text) {
     if (length == 0) break;
     pos += length;
   }
+  return pos;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) { return valid_prefix(text) == text.size(); }
+
+void repair_utf8(std::string& text) {
+  size_t bad;
+  size_t pos = valid_prefix(text);
   if (pos == text.size()) return;
 
   std::string repaired(text, 0, pos);

@@ -16,4 +16,7 @@ void repair_utf8(std::string& text);
 // `text`: the byte or bytes, their position and why; none for valid text.
 std::optional<std::string> utf8_decode_error(std::string_view text);
 
+// Whether `text` is well-formed UTF-8, as Python's strict decoder takes it.
+bool is_valid_utf8(std::string_view text);
+
 }  // namespace tolve

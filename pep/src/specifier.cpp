@@ -57,10 +57,11 @@ bool Specifier::read(std::string_view text) {
   if (kind_ == Kind::kEqual || kind_ == Kind::kNotEqual) return true;
   if (spec_->is_local()) return false;
   if (kind_ == Kind::kCompatible) {
-    const std::string& release = spec_->release_text();
+    std::string_view release = spec_->release_text();
     std::size_t last_dot = release.rfind('.');
     if (last_dot == std::string::npos) return false;
-    bound_ = Version::parse(spec_->epoch() + "!" + release.substr(0, last_dot));
+    bound_ = Version::parse(std::string(spec_->epoch()) + "!" +
+                            std::string(release.substr(0, last_dot)));
   } else if (kind_ == Kind::kLess && !spec_->is_prerelease()) {
     bound_ = Version::parse(spec_->str() + ".dev0");
   }

@@ -3,33 +3,75 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 
 #include "pep/errors.h"
 #include "text_rules.h"
 
 namespace pep {
+namespace {
+
+constexpr std::array<std::string_view, 3> kPreLetters = {"a", "b", "rc"};
+constexpr std::string_view kPost = ".post";
+constexpr std::string_view kDev = ".dev";
+
+}  // namespace
 
 // A hand-written reading of the PEP 440 grammar. Each optional segment is
 // taken greedily and never given back, which accepts exactly the texts that
 // the standard's regular expression (with possessive quantifiers) accepts.
+// The normalised text is written as the segments are read.
 class VersionParser {
  public:
   explicit VersionParser(std::string_view text) : text_(strip_space(text)) {}
 
-  std::optional<Version> parse() {
-    std::optional<Version> result(std::in_place);
-    Version& v = *result;
+  // Reads into a version in its initial state.
+  bool parse(Version& v) {
     if (at_letter('v')) ++pos_;
-    if (!read_epoch_and_release(v)) return std::nullopt;
+    if (is_normalised_release(text_.substr(pos_))) {
+      v.text_ = text_.substr(pos_);
+      v.release_end_ = v.pre_end_ = v.post_end_ = v.dev_end_ = end_of(v);
+      return true;
+    }
+    v.text_.reserve(text_.size());
+    if (!read_epoch_and_release(v)) return false;
     read_pre(v);
+    v.pre_end_ = end_of(v);
     read_post(v);
+    v.post_end_ = end_of(v);
     read_dev(v);
-    if (pos_ < text_.size() && text_[pos_] == '+' && !read_local(v)) return std::nullopt;
-    if (pos_ != text_.size()) return std::nullopt;
-    return result;
+    v.dev_end_ = end_of(v);
+    if (pos_ < text_.size() && text_[pos_] == '+' && !read_local(v)) return false;
+    // The segment ends are kept in 32 bits.
+    return pos_ == text_.size() && v.text_.size() <= std::numeric_limits<std::uint16_t>::max();
   }
 
  private:
+  // The common case, a release already in normal form ("1.2.3"), is the
+  // normalised text as it stands.
+  static bool is_normalised_release(std::string_view text) {
+    if (text.empty() || text.size() > std::numeric_limits<std::uint16_t>::max()) return false;
+    bool part_start = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      if (c == '.') {
+        if (part_start) return false;
+        part_start = true;
+      } else if (c >= '0' && c <= '9') {
+        bool leading_zero = part_start && c == '0' && i + 1 < text.size() && text[i + 1] != '.';
+        if (leading_zero) return false;
+        part_start = false;
+      } else {
+        return false;
+      }
+    }
+    return !part_start;
+  }
+
+  static std::uint16_t end_of(const Version& v) {
+    return static_cast<std::uint16_t>(v.text_.size());
+  }
+
   bool at_end() const { return pos_ >= text_.size(); }
   bool at_digit() const { return !at_end() && text_[pos_] >= '0' && text_[pos_] <= '9'; }
   bool at_letter(char lower) const { return !at_end() && ascii_lower(text_[pos_]) == lower; }
@@ -48,7 +90,7 @@ class VersionParser {
     while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
     return digits;
   }
-  std::string read_optional_number() { return std::string(at_digit() ? read_number() : "0"); }
+  std::string_view read_optional_number() { return at_digit() ? read_number() : "0"; }
 
   // Consumes the first of `words` (lower case) that the text continues with.
   template <std::size_t N>
@@ -66,22 +108,28 @@ class VersionParser {
     return std::nullopt;
   }
 
+  // An epoch of 0 is not written.
   bool read_epoch_and_release(Version& v) {
     if (!at_digit()) return false;
     std::string_view first = read_number();
     if (!at_end() && text_[pos_] == '!') {
       ++pos_;
       if (!at_digit()) return false;
-      v.epoch_ = first;
+      if (first != "0") {
+        v.text_ += first;
+        v.text_ += '!';
+        v.release_begin_ = end_of(v);
+      }
       first = read_number();
     }
-    v.release_ = first;
+    v.text_ += first;
     while (pos_ + 1 < text_.size() && text_[pos_] == '.' && text_[pos_ + 1] >= '0' &&
            text_[pos_ + 1] <= '9') {
       ++pos_;
-      v.release_ += '.';
-      v.release_ += read_number();
+      v.text_ += '.';
+      v.text_ += read_number();
     }
+    v.release_end_ = end_of(v);
     return true;
   }
 
@@ -100,7 +148,9 @@ class VersionParser {
       return;
     }
     skip_separator();
-    v.pre_ = Version::Pre{kKinds[*word], read_optional_number()};
+    v.pre_kind_ = static_cast<unsigned char>(kKinds[*word]);
+    v.text_ += kPreLetters[v.pre_kind_];
+    v.text_ += read_optional_number();
   }
 
   void read_post(Version& v) {
@@ -109,7 +159,8 @@ class VersionParser {
     if (!at_end() && text_[pos_] == '-' && pos_ + 1 < text_.size() && text_[pos_ + 1] >= '0' &&
         text_[pos_ + 1] <= '9') {
       ++pos_;
-      v.post_ = read_number();
+      v.text_ += kPost;
+      v.text_ += read_number();
       return;
     }
     skip_separator();
@@ -118,7 +169,8 @@ class VersionParser {
       return;
     }
     skip_separator();
-    v.post_ = read_optional_number();
+    v.text_ += kPost;
+    v.text_ += read_optional_number();
   }
 
   void read_dev(Version& v) {
@@ -130,7 +182,8 @@ class VersionParser {
       return;
     }
     skip_separator();
-    v.dev_ = read_optional_number();
+    v.text_ += kDev;
+    v.text_ += read_optional_number();
   }
 
   bool at_alphanumeric() const {
@@ -149,21 +202,22 @@ class VersionParser {
     }
     if (numeric) {
       pos_ = start;
-      v.local_ += read_number();
+      v.text_ += read_number();
       return;
     }
-    for (char c : text_.substr(start, pos_ - start)) v.local_ += ascii_lower(c);
+    for (char c : text_.substr(start, pos_ - start)) v.text_ += ascii_lower(c);
   }
 
   // "+" then alphanumeric parts joined by separators, up to the end.
   bool read_local(Version& v) {
     ++pos_;
     if (!at_alphanumeric()) return false;
+    v.text_ += '+';
     read_local_part(v);
     while (at_separator()) {
       ++pos_;
       if (!at_alphanumeric()) return false;
-      v.local_ += '.';
+      v.text_ += '.';
       read_local_part(v);
     }
     return true;
@@ -173,8 +227,14 @@ class VersionParser {
   std::size_t pos_ = 0;
 };
 
+bool Version::try_parse_into(std::string_view text, Version& out) {
+  return VersionParser(text).parse(out);
+}
+
 std::optional<Version> Version::try_parse(std::string_view text) {
-  return VersionParser(text).parse();
+  std::optional<Version> v(std::in_place);
+  if (!try_parse_into(text, *v)) v.reset();
+  return v;
 }
 
 Version Version::parse(std::string_view text) {
@@ -204,46 +264,47 @@ bool is_number(std::string_view part) {
 
 }  // namespace
 
-std::string Version::base_version() const {
-  return epoch_ == "0" ? release_ : epoch_ + "!" + release_;
-}
-
 std::vector<std::string> Version::release() const {
   std::vector<std::string> parts;
-  for (std::string_view rest = release_; !rest.empty();) parts.emplace_back(next_part(rest));
+  for (std::string_view rest = release_text(); !rest.empty();) parts.emplace_back(next_part(rest));
   return parts;
 }
 
-std::optional<std::string> Version::local_label() const {
-  if (local_.empty()) return std::nullopt;
-  return local_;
+std::optional<Version::Pre> Version::pre() const {
+  if (pre_kind_ == kNoPre) return std::nullopt;
+  std::size_t number = release_end_ + kPreLetters[pre_kind_].size();
+  return Pre{static_cast<PreKind>(pre_kind_),
+             std::string_view(text_).substr(number, pre_end_ - number)};
 }
 
-std::string Version::str() const {
-  static constexpr std::array<std::string_view, 3> kPreLetters = {"a", "b", "rc"};
-  std::string out = base_version();
-  if (pre_) {
-    out += kPreLetters[static_cast<std::size_t>(pre_->kind)];
-    out += pre_->number;
-  }
-  if (post_) out += ".post" + *post_;
-  if (dev_) out += ".dev" + *dev_;
-  if (!local_.empty()) out += "+" + local_;
-  return out;
+std::optional<std::string_view> Version::post() const {
+  if (!is_postrelease()) return std::nullopt;
+  std::size_t number = pre_end_ + kPost.size();
+  return std::string_view(text_).substr(number, post_end_ - number);
+}
+
+std::optional<std::string_view> Version::dev() const {
+  if (!is_devrelease()) return std::nullopt;
+  std::size_t number = post_end_ + kDev.size();
+  return std::string_view(text_).substr(number, dev_end_ - number);
+}
+
+std::optional<std::string> Version::local_label() const {
+  if (!is_local()) return std::nullopt;
+  return text_.substr(dev_end_ + 1);
 }
 
 std::string Version::canonical_str() const {
-  Version canonical = *this;
-  std::string& release = canonical.release_;
-  while (release.size() > 2 && release.ends_with(".0")) release.resize(release.size() - 2);
-  return canonical.str();
+  std::string_view release = release_text();
+  while (release.size() > 2 && release.ends_with(".0")) release.remove_suffix(2);
+  return text_.substr(0, release_begin_) + std::string(release) + text_.substr(release_end_);
 }
 
 std::size_t Version::hash() const { return std::hash<std::string>{}(canonical_str()); }
 
 Version Version::public_version() const {
   Version v = *this;
-  v.local_.clear();
+  v.text_.resize(dev_end_);
   return v;
 }
 
@@ -279,8 +340,8 @@ int pre_rank(const Version& v) {
   return v.dev() && !v.post() ? -1 : 3;
 }
 
-std::strong_ordering compare_optional_numbers(const std::optional<std::string>& a,
-                                              const std::optional<std::string>& b,
+std::strong_ordering compare_optional_numbers(std::optional<std::string_view> a,
+                                              std::optional<std::string_view> b,
                                               bool absent_first) {
   if (a && b) return compare_numbers(*a, *b);
   if (!a && !b) return std::strong_ordering::equal;
@@ -289,6 +350,9 @@ std::strong_ordering compare_optional_numbers(const std::optional<std::string>& 
 }
 
 std::strong_ordering compare_suffixes(const Version& a, const Version& b) {
+  bool a_plain = !a.is_prerelease() && !a.is_postrelease();
+  bool b_plain = !b.is_prerelease() && !b.is_postrelease();
+  if (a_plain && b_plain) return std::strong_ordering::equal;
   if (auto c = pre_rank(a) <=> pre_rank(b); c != 0) return c;
   if (a.pre() && b.pre()) {
     if (auto c = compare_numbers(a.pre()->number, b.pre()->number); c != 0) return c;
@@ -320,7 +384,10 @@ std::strong_ordering compare_public(const Version& a, const Version& b) {
 
 std::strong_ordering operator<=>(const Version& a, const Version& b) {
   if (auto c = compare_public(a, b); c != 0) return c;
-  return compare_locals(a.local_, b.local_);
+  auto local = [](const Version& v) {
+    return v.is_local() ? std::string_view(v.text_).substr(v.dev_end_ + 1) : std::string_view();
+  };
+  return compare_locals(local(a), local(b));
 }
 
 bool operator==(const Version& a, const Version& b) { return (a <=> b) == 0; }

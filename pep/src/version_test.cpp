@@ -53,6 +53,17 @@ TEST(VersionTest, NormalisesEverySpelling) {
   }
 }
 
+TEST(VersionTest, TakesNormalisedTextsUpTo64KiB) {
+  std::string longest = "1";
+  while (longest.size() < 65535) longest += ".1";
+  longest.resize(65535);
+  EXPECT_EQ(Version::parse("0!" + longest).str(), longest);
+  EXPECT_EQ(Version::parse(longest.substr(0, 65533) + "a01").str(),
+            longest.substr(0, 65533) + "a1");
+  EXPECT_FALSE(Version::try_parse(longest + "1"));
+  EXPECT_FALSE(Version::try_parse(longest + "a1"));
+}
+
 TEST(VersionTest, RejectsMalformedTextNamingIt) {
   const char* cases[] = {"",
                          " ",

@@ -1,6 +1,7 @@
 // PEP 508 requirements and PEP 503 name normalisation.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,13 @@ namespace pep {
 
 // The name in lower case with every run of "-", "_" and "." made one "-".
 std::string canonicalize_name(std::string_view name);
+
+// Whether a name all in ASCII is its own canonical form.
+bool is_canonical_ascii_name(std::string_view name);
+
+// The canonical form of a name all in ASCII, written to `out`, which has room for
+// `name.size()` bytes (the canonical form is never longer); returns its length.
+std::size_t canonicalize_ascii_name(std::string_view name, char* out);
 
 struct Requirement {
   // Throws InvalidRequirement naming the text.

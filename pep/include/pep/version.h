@@ -3,6 +3,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,16 +11,16 @@
 
 namespace pep {
 
-// Every number of a version is kept as its decimal digits without leading
-// zeros ("0" for zero), so numbers of any size parse, print and compare. The
-// parts are kept as short texts, so that parsing a common version allocates
-// nothing.
+// A version is kept as its normalised text, with where each segment ends
+// in it: numbers of any size parse, print and compare as their decimal
+// digits (without leading zeros), a common version is one short string and
+// no other allocation, and the parts are views of that text.
 class Version {
  public:
   enum class PreKind : unsigned char { kAlpha, kBeta, kCandidate };  // "a", "b", "rc"
   struct Pre {
     PreKind kind;
-    std::string number;
+    std::string_view number;
     friend bool operator==(const Pre&, const Pre&) = default;
   };
 
@@ -28,26 +29,36 @@ class Version {
   static Version parse(std::string_view text);
   // The same, with no value instead of the error.
   static std::optional<Version> try_parse(std::string_view text);
+  // The same into `out`, which a caller that keeps many versions has already
+  // placed; false when `text` is not a version (`out` then holds some other).
+  static bool try_parse_into(std::string_view text, Version& out);
 
   // The normalised text form ("3.09" gives "3.9", "1.0RC1" gives "1.0rc1").
-  std::string str() const;
-  std::string base_version() const;  // epoch and release only: "1!2.0"
+  const std::string& str() const { return text_; }
+  std::string base_version() const { return text_.substr(0, release_end_); }  // "1!2.0"
   // The normalised text without trailing zeros in the release ("1.0.0" gives
   // "1"): equal versions have the same canonical text.
   std::string canonical_str() const;
 
-  bool is_prerelease() const { return pre_ || dev_; }  // a pre-release or dev-release
-  bool is_devrelease() const { return dev_.has_value(); }
-  bool is_postrelease() const { return post_.has_value(); }
-  bool is_local() const { return !local_.empty(); }
+  bool is_prerelease() const { return pre_kind_ != kNoPre || is_devrelease(); }
+  bool is_devrelease() const { return dev_end_ > post_end_; }
+  bool is_postrelease() const { return post_end_ > pre_end_; }
+  bool is_local() const { return dev_end_ < text_.size(); }
   Version public_version() const;  // without its local segment
 
-  const std::string& epoch() const { return epoch_; }
-  const std::string& release_text() const { return release_; }  // normalised: "1.2.0"
-  std::vector<std::string> release() const;                     // {"1", "2", "0"}
-  const std::optional<Pre>& pre() const { return pre_; }
-  const std::optional<std::string>& post() const { return post_; }
-  const std::optional<std::string>& dev() const { return dev_; }
+  // "0" when none is written.
+  std::string_view epoch() const {
+    return release_begin_ == 0 ? std::string_view("0")
+                               : std::string_view(text_).substr(0, release_begin_ - 1);
+  }
+  // Normalised: "1.2.0".
+  std::string_view release_text() const {
+    return std::string_view(text_).substr(release_begin_, release_end_ - release_begin_);
+  }
+  std::vector<std::string> release() const;  // {"1", "2", "0"}
+  std::optional<Pre> pre() const;
+  std::optional<std::string_view> post() const;
+  std::optional<std::string_view> dev() const;
   std::optional<std::string> local_label() const;  // normalised: "ubuntu.1"
 
   // Consistent with ==: equal versions hash alike ("1.0" and "1").
@@ -58,13 +69,18 @@ class Version {
 
  private:
   friend class VersionParser;
+  static constexpr unsigned char kNoPre = 3;
 
-  std::string epoch_ = "0";
-  std::string release_;
-  std::optional<Pre> pre_;
-  std::optional<std::string> post_;
-  std::optional<std::string> dev_;
-  std::string local_;  // parts joined with "."; empty when there is none
+  // [epoch "!"] release [pre] [".post" N] [".dev" N] ["+" local]
+  std::string text_;
+  // Where the release starts and where it, the pre-, post- and dev-release
+  // end in text_; an absent segment ends where the one before it does.
+  std::uint16_t release_begin_ = 0;
+  std::uint16_t release_end_ = 0;
+  std::uint16_t pre_end_ = 0;
+  std::uint16_t post_end_ = 0;
+  std::uint16_t dev_end_ = 0;
+  unsigned char pre_kind_ = kNoPre;
 };
 
 // Comparisons the specifier operators need beside the full ordering.
