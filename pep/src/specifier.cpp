@@ -44,7 +44,9 @@ bool Specifier::read(std::string_view text) {
   version_ = rest;
   kind_ = op->second;
   if (contains_space(rest)) return false;
-  if (kind_ == Kind::kArbitrary) return rest.find_first_of(";)") == std::string_view::npos;
+  if (kind_ == Kind::kArbitrary) {
+    return !rest.empty() && rest.find_first_of(";)") == std::string_view::npos;
+  }
 
   if ((kind_ == Kind::kEqual || kind_ == Kind::kNotEqual) && rest.ends_with(".*")) {
     wildcard_ = true;

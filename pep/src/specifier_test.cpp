@@ -24,7 +24,7 @@ TEST(SpecifierTest, KeepsOperatorAndVersionAsWritten) {
       {"!=1.0+Local", "!=", "1.0+Local"},
       {"<1.0.POST1", "<", "1.0.POST1"},
       {">1!2", ">", "1!2"},
-      {"===", "===", ""},
+      // Blanks may stand between the arbitrary-equality operator and its text.
       {"=== =1", "===", "=1"},
   };
   for (const auto& c : cases) {
@@ -66,6 +66,12 @@ TEST(SpecifierTest, RejectsMalformedClausesNamingThem) {
     } catch (const InvalidSpecifier& e) {
       EXPECT_EQ(e.text, text);
     }
+  }
+}
+
+TEST(SpecifierTest, ArbitraryEqualityNeedsAText) {
+  for (const char* text : {"===", "=== ", "===\t", "=== ;"}) {
+    EXPECT_THROW(Specifier::parse(text), InvalidSpecifier) << text;
   }
 }
 
@@ -125,7 +131,6 @@ const Containment kContainment[] = {
     {"===foobar", "FooBar", {}, true},
     {"===1.0", "1.0.0", {}, false},
     {"==1.0", "foobar", {}, false},
-    {"===", "", {}, true},
     // Numbers beyond every machine integer.
     {">=100000000000000000000", "99999999999999999999", {}, false},
     {"<100000000000000000000", "99999999999999999999", {}, true},
