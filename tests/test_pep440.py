@@ -294,6 +294,31 @@ def test_set_yields_clauses_in_written_order():
     assert len(SpecifierSet()) == 0 and str(SpecifierSet(" , ")) == ""
 
 
+@pytest.mark.parametrize(
+    "a, b",
+    [(">=1", ">=1.0"), ("==1.0", "==1.0.0"), ("~=1.0", "~=1.0.0"), ("==1.*", "==1.0.*"),
+     ("===a", "===A"), (">=1,<2", "<2.0, >=1,>=1.0"), ("", " , "), (">=1", ">1")],
+)
+def test_equality_like_packaging(a, b):
+    equal = ref_specifiers.SpecifierSet(a) == ref_specifiers.SpecifierSet(b)
+    assert (SpecifierSet(a) == SpecifierSet(b)) is equal
+    assert (SpecifierSet(a) == b) is equal
+    if equal:
+        assert hash(SpecifierSet(a)) == hash(SpecifierSet(b))
+    if "," not in a + b and a.strip() and b.strip():
+        equal = ref_specifiers.Specifier(a) == ref_specifiers.Specifier(b)
+        assert (Specifier(a) == Specifier(b)) is (Specifier(a) == b) is equal
+        assert (SpecifierSet(a) == Specifier(b)) is equal
+        if equal:
+            assert hash(Specifier(a)) == hash(Specifier(b))
+
+
+def test_equality_with_other_things():
+    assert SpecifierSet(">=1") != "not a specifier"
+    assert Specifier(">=1") != 1
+    assert SpecifierSet(">=1") != Version("1")
+
+
 def test_contains_takes_versions_and_texts():
     spec = SpecifierSet(">=1.0")
     assert Version("1.5") in spec and "1.5" in spec and "0.5" not in spec
@@ -309,6 +334,14 @@ def test_compatible_release_reads_its_prefix_from_the_parsed_version(text):
 
 
 # Deliberate differences from packaging 26.4.
+
+
+def test_sets_are_equal_whatever_the_spelling_of_their_clauses():
+    # packaging compares the clauses sorted by their spelling, so a spelling
+    # that sorts elsewhere ("01.0a1" before "1.0") pairs unequal clauses.
+    a, b = "==1.0,==1.0a1", "==1.0,==01.0a1"
+    assert SpecifierSet(a) == SpecifierSet(b)
+    assert ref_specifiers.SpecifierSet(a) != ref_specifiers.SpecifierSet(b)
 
 
 def test_set_keeps_its_order_after_being_written():

@@ -8,12 +8,6 @@
 namespace pep {
 namespace {
 
-std::set<std::string> canonical_clauses(const SpecifierSet& set) {
-  std::set<std::string> out;
-  for (const auto& clause : set.clauses()) out.insert(clause.canonical_str());
-  return out;
-}
-
 class Parser {
  public:
   explicit Parser(std::string_view text) : s_(text) {}
@@ -222,9 +216,8 @@ std::set<std::string> Requirement::canonical_extras() const {
 
 bool operator==(const Requirement& a, const Requirement& b) {
   return canonicalize_name(a.name) == canonicalize_name(b.name) &&
-         a.canonical_extras() == b.canonical_extras() &&
-         canonical_clauses(a.specifier) == canonical_clauses(b.specifier) && a.url == b.url &&
-         a.marker == b.marker;
+         a.canonical_extras() == b.canonical_extras() && a.specifier == b.specifier &&
+         a.url == b.url && a.marker == b.marker;
 }
 
 }  // namespace pep

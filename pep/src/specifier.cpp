@@ -191,4 +191,10 @@ std::string SpecifierSet::str() const {
   return out;
 }
 
+std::set<std::string> SpecifierSet::canonical_clauses() const {
+  std::set<std::string> out;
+  for (const Specifier& s : clauses_) out.insert(s.canonical_str());
+  return out;
+}
+
 }  // namespace pep

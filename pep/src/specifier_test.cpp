@@ -75,6 +75,14 @@ TEST(SpecifierTest, ArbitraryEqualityNeedsAText) {
   }
 }
 
+TEST(SpecifierTest, EqualWhenTheCanonicalClausesAre) {
+  EXPECT_EQ(Specifier::parse(">=1"), Specifier::parse(">= 1.0.0"));
+  EXPECT_FALSE(Specifier::parse(">=1") == Specifier::parse(">1"));
+  EXPECT_FALSE(Specifier::parse("===a") == Specifier::parse("===A"));
+  EXPECT_EQ(SpecifierSet::parse(">=1,<2"), SpecifierSet::parse("<2.0, >=1.0,>=1"));
+  EXPECT_FALSE(SpecifierSet::parse(">=1") == SpecifierSet::parse(">=1,<2"));
+}
+
 struct Containment {
   const char* spec;
   const char* version;
