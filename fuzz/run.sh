@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs all of them at once, each for
+# the given number of seconds (default 15), starting from its seeds in
+# fuzz/corpus/<target>. Inputs found on the way are kept under
+# build/fuzz/corpus/<target>; an input that fails is written to
+# build/fuzz/failures/ and the script ends with status 1.
+#
+#     fuzz/run.sh [seconds] [target...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-15}
+shift || true
+dir=build/fuzz
+
+CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVE_FUZZ=ON >/dev/null
+cmake --build "$dir" -j "$(nproc)" >/dev/null
+
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  for source in fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" _fuzz.cpp)"); done
+fi
+
+mkdir -p "$dir/failures"
+declare -A runs
+for target in "${targets[@]}"; do
+  mkdir -p "$dir/corpus/$target"
+  # -close_fd_mask=3: the targets' own output (usage texts) is noise here;
+  # the fuzzer's report still reaches standard error.
+  "$dir/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=1024 \
+    -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$dir/failures/$target-" \
+    "$dir/corpus/$target" "fuzz/corpus/$target" >"$dir/$target.log" 2>&1 &
+  runs[$target]=$!
+done
+
+failed=0
+for target in "${targets[@]}"; do
+  if wait "${runs[$target]}"; then
+    echo "fuzz $target: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/$target.log" | grep -o '[0-9]*$') runs, no failure"
+  else
+    echo "fuzz $target: FAILED, see $dir/$target.log" >&2
+    tail -n 40 "$dir/$target.log" >&2
+    failed=1
+  fi
+done
+exit $failed
