@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tolve {
@@ -20,10 +21,10 @@ bool lexists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-std::string join(const std::string& directory, std::string_view name) {
-  if (directory.empty()) return std::string(name);
-  if (directory.back() == '/') return directory + std::string(name);
-  return directory + "/" + std::string(name);
+std::string join(std::string directory, std::string_view name) {
+  if (!directory.empty() && directory.back() != '/') directory += '/';
+  directory += name;
+  return directory;
 }
 
 std::vector<std::string> split(const std::string& pattern) {
@@ -44,7 +45,7 @@ struct CloseDir {
 
 using Components = std::vector<std::string>::const_iterator;
 
-std::optional<std::string> first_match(const std::string& prefix, Components next, Components end);
+std::optional<std::string> first_match(std::string prefix, Components next, Components end);
 
 // Tries each listed name of `directory` that `component` matches.
 std::optional<std::string> first_listed(const std::string& directory, const std::string& component,
@@ -60,11 +61,13 @@ std::optional<std::string> first_listed(const std::string& directory, const std:
   return std::nullopt;
 }
 
-std::optional<std::string> first_match(const std::string& prefix, Components next, Components end) {
+// Plain components only lengthen the path; a wildcard one lists a directory
+// and goes on from each match, so the recursion goes no deeper than a path
+// that can still be listed (PATH_MAX) has components.
+std::optional<std::string> first_match(std::string prefix, Components next, Components end) {
+  for (; next != end && !has_wildcard(*next); ++next) prefix = join(std::move(prefix), *next);
   if (next == end) return lexists(prefix) ? std::optional(prefix) : std::nullopt;
-  const std::string& component = *next;
-  if (has_wildcard(component)) return first_listed(prefix, component, next + 1, end);
-  return first_match(join(prefix, component), next + 1, end);
+  return first_listed(prefix, *next, next + 1, end);
 }
 
 }  // namespace
