@@ -190,8 +190,6 @@ bool in_specifier_list(char c) {
 
 }  // namespace
 
-bool Scanner::at_end() const { return pos_ == source_.size(); }
-
 bool Scanner::skip_blanks() {
   std::size_t start = pos_;
   while (pos_ < source_.size() && (source_[pos_] == ' ' || source_[pos_] == '\t')) ++pos_;

@@ -23,7 +23,7 @@ class Scanner {
   std::string_view source() const { return source_; }
   std::size_t position() const { return pos_; }
 
-  bool at_end() const;
+  bool at_end() const { return pos_ == source_.size(); }
   // Blanks and tabs; returns whether there were any.
   bool skip_blanks();
   bool skip(char c);
