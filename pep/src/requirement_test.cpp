@@ -205,6 +205,13 @@ TEST(RequirementReject, ClauseThatTheSetRejectsNamesTheRequirement) {
   }
 }
 
+// Bytes that are not UTF-8 are no white space, whatever follows them.
+TEST(RequirementParse, TextFormOfBrokenUtf8ReadsBack) {
+  Requirement r = Requirement::parse(std::string("k===5,===\x01\xe2\x80", 12));
+  EXPECT_EQ(r.str(), std::string("k===\x01\xe2\x80,===5", 12));
+  EXPECT_EQ(Requirement::parse(r.str()), r);
+}
+
 TEST(RequirementEquality, NormalisesNamesAndExtras) {
   EXPECT_EQ(Requirement::parse("urllib3[secure]"), Requirement::parse("URLLib3[SECURE]"));
   EXPECT_EQ(Requirement::parse("foo[a_b,c]>=1.0"), Requirement::parse("foo[C,a.b]>=1"));
