@@ -12,8 +12,12 @@ seconds=${1:-15}
 shift || true
 dir=build/fuzz
 
-CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVE_FUZZ=ON >/dev/null
-cmake --build "$dir" -j "$(nproc)" >/dev/null
+mkdir -p "$dir"
+if ! { CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVE_FUZZ=ON &&
+       cmake --build "$dir" -j "$(nproc)"; } >"$dir/build.log" 2>&1; then
+  cat "$dir/build.log" >&2
+  exit 1
+fi
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
