@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building tolve needs (Debian packages) and then tolve itself,
-# so that the `tolve` command is on PATH.
+# so that the `tolve` command is on PATH. Docker's engine and debootstrap are
+# for the tests that run real containers (tests/docker_engine.py).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build pkg-config libtoml11-dev libtsl-ordered-map-dev
           libfmt-dev libutf8proc-dev libgtest-dev libgmock-dev bash patch
-          clang libclang-rt-14-dev)
+          docker.io debootstrap clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -19,5 +19,7 @@ done
 fuzz/run.sh 15
 
 # Run from outside the source tree, so `import tolve` finds the installed package.
+# The tests on the real Docker engine form one xdist group: one worker and one
+# engine run them all.
 cd tests
-python3 -m pytest -n "$jobs" -q -p no:cacheprovider -p no:benchmark .
+python3 -m pytest -n "$jobs" --dist loadgroup -q -p no:cacheprovider -p no:benchmark .

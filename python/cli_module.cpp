@@ -7,6 +7,7 @@
 #include "core_call.h"
 #include "errors.h"
 #include "modules.h"
+#include "os_text.h"
 #include "project_config.h"
 #include "prompt.h"
 
@@ -67,6 +68,18 @@ bool is_checked_flag(std::string_view name) {
   return name == "fix" || name == "workflow" || name == "colour";
 }
 
+// The texts of the command line are operating-system text.
+void assign(std::string& field, py::handle value) { field = value.cast<OsText>(); }
+
+void assign(std::optional<std::string>& field, py::handle value) {
+  field = value.cast<std::optional<OsText>>();
+}
+
+void assign(std::vector<std::string>& field, py::handle value) {
+  auto texts = value.cast<std::vector<OsText>>();
+  field.assign(texts.begin(), texts.end());
+}
+
 void set_field(Args& args, const char* name, const cli::Field& field, py::handle value) {
   std::visit(
       [&](auto member) {
@@ -75,7 +88,7 @@ void set_field(Args& args, const char* name, const cli::Field& field, py::handle
           if (is_checked_flag(name) && !py::isinstance<py::bool_>(value)) throw AssertionFailed("");
           args.*member = py::bool_(py::reinterpret_borrow<py::object>(value));
         } else if constexpr (!std::is_same_v<Member, std::monostate>) {
-          args.*member = value.cast<std::remove_reference_t<decltype(args.*member)>>();
+          assign(args.*member, value);
         }
       },
       field);
@@ -100,8 +113,7 @@ class PythonParser : public Parser {
   explicit PythonParser(py::object parser) : parser_(std::move(parser)), own_(current_package()) {}
   const Package& package() const override { return own_.package(); }
   std::string usage() const override {
-    if (py::hasattr(parser_, "format_usage"))
-      return parser_.attr("format_usage")().cast<std::string>();
+    if (py::hasattr(parser_, "format_usage")) return parser_.attr("format_usage")().cast<OsText>();
     return own_.usage();
   }
 
@@ -124,24 +136,31 @@ void def_handler(py::module_& m, const char* function, const char* command, Hand
       py::arg(args_name), py::arg(parser_name), doc);
 }
 
-std::optional<std::string> get_arg(std::optional<std::string> value, const std::string& prompt) {
+std::optional<OsText> get_arg(const std::optional<OsText>& value, const OsText& prompt) {
   return with_flushed_streams([&] { return tolve::get_arg(value, prompt); });
 }
 
 py::object validate_extras(py::object config, py::object extras) {
-  tolve::validate_extras(py::cast<const ProjectConfig&>(config),
-                         extras.cast<std::vector<std::string>>());
+  std::vector<std::string> names;
+  assign(names, extras);
+  tolve::validate_extras(py::cast<const ProjectConfig&>(config), names);
   return extras;
 }
 
-int main(py::object argv) {
+// The command line without the program name: `argv` as given, or sys.argv
+// without its first entry.
+std::vector<std::string> arguments(py::object argv) {
   std::vector<std::string> args;
   if (argv.is_none()) {
     py::list sys_argv = py::module_::import("sys").attr("argv");
-    for (size_t i = 1; i < sys_argv.size(); ++i) args.push_back(sys_argv[i].cast<std::string>());
-  } else {
-    args = argv.cast<std::vector<std::string>>();
+    argv = sys_argv[py::slice(1, static_cast<py::ssize_t>(sys_argv.size()), 1)];
   }
+  assign(args, argv);
+  return args;
+}
+
+int main(py::object argv) {
+  auto args = arguments(std::move(argv));
   return with_flushed_streams([&] { return cli::main(args, current_package()); });
 }
 

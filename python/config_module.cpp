@@ -4,6 +4,7 @@
 
 #include "coverage.h"
 #include "modules.h"
+#include "os_text.h"
 #include "project_config.h"
 #include "toml_to_python.h"
 
@@ -24,8 +25,7 @@ ProjectConfig make_config(const py::object& file) {
     auto bytes = file.attr("read")().cast<py::bytes>();
     return ProjectConfig::from_bytes(std::string_view(bytes));
   }
-  auto path = py::module_::import("os").attr("fsencode")(file).cast<std::string>();
-  return ProjectConfig(std::filesystem::path(path));
+  return ProjectConfig(std::filesystem::path(os_bytes(file)));
 }
 
 py::object authors(const ProjectConfig& config) {

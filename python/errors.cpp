@@ -7,13 +7,16 @@
 #include <cstdio>
 
 #include "modules.h"
+#include "os_text.h"
+#include "project_config.h"
+#include "toml_to_python.h"
 
 namespace tolve::binding {
 namespace {
 
 void set_os_error(int code, const std::string& path) {
   errno = code;
-  PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, os_str(path).ptr());
 }
 
 py::object optional_text(const std::optional<std::string>& text) {
@@ -21,43 +24,56 @@ py::object optional_text(const std::optional<std::string>& text) {
 }
 
 void set_called_process_error(const CalledProcessError& e) {
-  auto error =
-      py::module_::import("subprocess")
-          .attr("CalledProcessError")(e.returncode, py::cast(e.cmd), optional_text(e.output),
-                                      optional_text(e.stderr_text));
+  auto cmd = std::vector<OsText>(e.cmd.begin(), e.cmd.end());
+  auto error = py::module_::import("subprocess")
+                   .attr("CalledProcessError")(e.returncode, cmd, optional_text(e.output),
+                                               optional_text(e.stderr_text));
   PyErr_SetObject(error.get_type().ptr(), error.ptr());
 }
 
-void set_python_error(py::object type, const char* message) {
-  PyErr_SetObject(type.ptr(), py::str(message).ptr());
+// Messages may name paths and arguments, so they cross as any other text of
+// the operating system.
+void set_error(PyObject* type, const char* message) {
+  PyErr_SetObject(type, os_str(message).ptr());
+}
+
+// An assertion error carries the offending value itself, or nothing.
+void set_assertion_error(const AssertionFailed& e) {
+  if (const auto* wrong = dynamic_cast<const WrongValueType*>(&e)) {
+    PyErr_SetObject(PyExc_AssertionError, to_python(*wrong->value).ptr());
+  } else if (*e.what() == '\0') {
+    PyErr_SetNone(PyExc_AssertionError);
+  } else {
+    set_error(PyExc_AssertionError, e.what());
+  }
 }
 
 void translate(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const FileNotFound& e) {
-    PyErr_SetString(PyExc_FileNotFoundError, e.what());
+    set_error(PyExc_FileNotFoundError, e.what());
   } catch (const OsError& e) {
     if (e.code == 0)
-      PyErr_SetString(PyExc_OSError, e.what());
+      set_error(PyExc_OSError, e.what());
     else
       set_os_error(e.code, e.path);
   } catch (const ProgramNotFound& e) {
     set_os_error(e.code, e.program);
   } catch (const MissingKey& e) {
-    PyErr_SetObject(PyExc_KeyError, py::str(e.what()).ptr());
+    set_error(PyExc_KeyError, e.what());
   } catch (const NotATable& e) {
-    PyErr_SetString(PyExc_TypeError, e.what());
+    set_error(PyExc_TypeError, e.what());
   } catch (const AssertionFailed& e) {
-    PyErr_SetString(PyExc_AssertionError, e.what());
+    set_assertion_error(e);
   } catch (const TomlDecodeError& e) {
-    set_python_error(py::module_::import("tomllib").attr("TOMLDecodeError"), e.what());
+    set_error(py::module_::import("tomllib").attr("TOMLDecodeError").ptr(), e.what());
   } catch (const ValueError& e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
+    set_error(PyExc_ValueError, e.what());
   } catch (const RuntimeError& e) {
-    PyErr_SetString(PyExc_RuntimeError, e.what());
+    set_error(PyExc_RuntimeError, e.what());
   } catch (const EndOfInput& e) {
-    PyErr_SetString(PyExc_EOFError, e.what());
+    set_error(PyExc_EOFError, e.what());
   } catch (const CalledProcessError& e) {
     set_called_process_error(e);
   } catch (const Exit& e) {
@@ -71,7 +87,7 @@ void register_error_translators() { py::register_exception_translator(translate)
 
 Package current_package() {
   auto package = py::module_::import("tolve");
-  auto file = std::filesystem::path(package.attr("__file__").cast<std::string>());
+  auto file = std::filesystem::path(os_bytes(package.attr("__file__")));
   return Package{file.parent_path(), package.attr("__version__").cast<std::string>()};
 }
 

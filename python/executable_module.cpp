@@ -5,13 +5,14 @@
 #include "core_call.h"
 #include "executable.h"
 #include "modules.h"
+#include "os_text.h"
 
 namespace tolve::binding {
 namespace {
 
-void build_executable(const std::string& package, const std::string& arch, const std::string& libc,
-                      const std::string& python, const std::optional<std::string>& setup,
-                      const std::optional<std::string>& teardown, bool no_compress, bool lto) {
+void build_executable(const OsText& package, const OsText& arch, const OsText& libc,
+                      const OsText& python, const std::optional<OsText>& setup,
+                      const std::optional<OsText>& teardown, bool no_compress, bool lto) {
   release_gil([&] {
     executable::build_executable(package, arch, libc, python, setup, teardown, no_compress, lto);
   });
@@ -30,8 +31,7 @@ void populate_executable(py::module_& m) {
        {"check_docker", "get_platform", "get_python_image", "get_python_interpreter"}) {
     m.attr(name) = wheel.attr(name);
   }
-  const auto url = container::kWorkaroundIssueUrl;
-  m.attr("WORKAROUND_ISSUE_URL") = py::str(url.data(), url.size());
+  m.attr("WORKAROUND_ISSUE_URL") = os_str(container::kWorkaroundIssueUrl);
 
   m.def("build_executable", &build_executable, py::arg("package"), py::arg("arch"), py::arg("libc"),
         py::arg("python"), py::arg("setup"), py::arg("teardown"), py::arg("no_compress"),

@@ -51,9 +51,7 @@ const ModuleEntry* find_entry(std::string_view name) {
 
 // The package's own file: __file__ is set only once the package's init
 // function has returned, so it is looked up when a module is asked for.
-std::string package_origin() {
-  return py::module_::import("tolve").attr("__file__").cast<std::string>();
-}
+py::object package_origin() { return py::module_::import("tolve").attr("__file__"); }
 
 class ModuleFinder {
  public:

@@ -6,6 +6,7 @@
 #include "core_call.h"
 #include "lint.h"
 #include "modules.h"
+#include "os_text.h"
 #include "project_config.h"
 #include "virtual_env.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 // Read when called, as a Python function would read the module's global.
 std::filesystem::path module_path() {
-  return py::module_::import("tolve.lint").attr("MODULE_PATH").cast<std::string>();
+  return os_bytes(py::module_::import("tolve.lint").attr("MODULE_PATH"));
 }
 
 int run_lint(const VirtualEnvironment& venv, const ProjectConfig& config, bool fix, bool workflow,
@@ -23,9 +24,8 @@ int run_lint(const VirtualEnvironment& venv, const ProjectConfig& config, bool f
   return release_gil([&] { return tolve::run_lint(venv, config, fix, workflow, colour, path); });
 }
 
-py::tuple run_lint_async(const VirtualEnvironment& venv, const std::string& tool,
-                         const py::args& args) {
-  auto arguments = args.cast<std::vector<std::string>>();
+py::tuple run_lint_async(const VirtualEnvironment& venv, const OsText& tool, const py::args& args) {
+  auto arguments = os_bytes_each(args);
   auto path = module_path();
   StepResult result =
       release_gil([&] { return tolve::run_lint_async(venv, tool, arguments, path); });
@@ -34,10 +34,9 @@ py::tuple run_lint_async(const VirtualEnvironment& venv, const std::string& tool
 
 // The directory holding the package directory: every module's __file__ is
 // the package binary inside it.
-std::string directory_above_package(const py::module_& m) {
+py::object directory_above_package(const py::module_& m) {
   auto path = py::module_::import("os.path");
-  auto file = m.attr("__file__");
-  return path.attr("dirname")(path.attr("dirname")(file)).cast<std::string>();
+  return path.attr("dirname")(path.attr("dirname")(m.attr("__file__")));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // tolve.venv
 #include <pybind11/stl.h>
-#include <pybind11/stl/filesystem.h>
 
 #include <optional>
 
 #include "core_call.h"
 #include "modules.h"
+#include "os_text.h"
 #include "quiet_run.h"
 #include "virtual_env.h"
 
@@ -14,20 +14,12 @@ namespace {
 
 using process::CompletedProcess;
 
-std::vector<std::string> strings(const py::args& args) {
-  auto fspath = py::module_::import("os").attr("fspath");
-  std::vector<std::string> result;
-  result.reserve(args.size());
-  for (const auto& arg : args) result.push_back(fspath(arg).cast<std::string>());
-  return result;
-}
-
 std::optional<process::Environment> environment(const py::object& env) {
   if (env.is_none()) return std::nullopt;
   process::Environment result;
   for (const auto& item : env.attr("items")()) {
     auto pair = item.cast<py::tuple>();
-    result.insert_or_assign(pair[0].cast<std::string>(), pair[1].cast<std::string>());
+    result.insert_or_assign(os_bytes(pair[0]), os_bytes(pair[1]));
   }
   return result;
 }
@@ -45,51 +37,53 @@ py::object completed_process(CompletedProcess done) {
   auto record = py::module_::import("subprocess").attr("CompletedProcess");
   py::object out = take_text(done.stdout_text);
   py::object err = take_text(done.stderr_text);
-  return record(py::cast(done.args), done.returncode, out, err);
+  auto args = std::vector<OsText>(done.args.begin(), done.args.end());
+  return record(args, done.returncode, out, err);
 }
 
-VirtualEnvironment construct(const std::filesystem::path& path) {
-  return release_gil([&] { return VirtualEnvironment(path.string()); });
+VirtualEnvironment construct(const OsText& path) {
+  return release_gil([&] { return VirtualEnvironment(path); });
 }
 
 py::object run(const VirtualEnvironment& venv, const py::args& args, const py::object& env,
                bool chronic, bool capture_output) {
   VenvRunOptions options{environment(env), chronic, capture_output};
-  auto argv = strings(args);
+  auto argv = os_bytes_each(args);
   return completed_process(release_gil([&] { return venv.run(argv, options); }));
 }
 
 py::object quiet_run(const VirtualEnvironment&, const py::args& args, const py::object& env,
                      bool check) {
-  auto argv = strings(args);
+  auto argv = os_bytes_each(args);
   auto environment_map = environment(env);
   return completed_process(
       release_gil([&] { return chronic(std::move(argv), std::move(environment_map), check); }));
 }
 
-py::object spinner_run(const VirtualEnvironment&, const std::string& action, const py::args& args,
+py::object spinner_run(const VirtualEnvironment&, const OsText& action, const py::args& args,
                        bool chronic) {
-  auto argv = strings(args);
+  auto argv = os_bytes_each(args);
   return completed_process(release_gil([&] { return spinner(action, std::move(argv), chronic); }));
 }
 
 // A method that runs a preparation or install step.
-template <typename... Params>
-auto step(void (VirtualEnvironment::*method)(Params...) const) {
-  return [method](const VirtualEnvironment& venv, Params... params) {
-    release_gil([&] {
-      (venv.*method)(params...);
-      return 0;
-    });
-  };
+auto step(void (VirtualEnvironment::*method)() const) {
+  return [method](const VirtualEnvironment& venv) { release_gil([&] { (venv.*method)(); }); };
+}
+
+// A path of the environment, for Python.
+auto path_of(const std::string& (VirtualEnvironment::*path)() const) {
+  return [path](const VirtualEnvironment& venv) { return OsText((venv.*path)()); };
+}
+
+void ensure_lint_tools(const VirtualEnvironment& venv, const std::vector<OsText>& extras) {
+  std::vector<std::string> names(extras.begin(), extras.end());
+  release_gil([&] { venv.ensure_lint_tools(names); });
 }
 
 void install(const VirtualEnvironment& venv, const py::args& extras) {
-  auto names = strings(extras);
-  release_gil([&] {
-    venv.install(names);
-    return 0;
-  });
+  auto names = os_bytes_each(extras);
+  release_gil([&] { venv.install(names); });
 }
 
 }  // namespace
@@ -103,10 +97,10 @@ void populate_venv(py::module_& m) {
 
   py::class_<VirtualEnvironment>(m, "VirtualEnvironment", "The project's virtual environment.")
       .def(py::init(&construct), py::arg("path"))
-      .def_property_readonly("path", &VirtualEnvironment::path)
-      .def_property_readonly("activate", &VirtualEnvironment::activate)
-      .def_property_readonly("python", &VirtualEnvironment::python)
-      .def_property_readonly("pip", &VirtualEnvironment::pip)
+      .def_property_readonly("path", path_of(&VirtualEnvironment::path))
+      .def_property_readonly("activate", path_of(&VirtualEnvironment::activate))
+      .def_property_readonly("python", path_of(&VirtualEnvironment::python))
+      .def_property_readonly("pip", path_of(&VirtualEnvironment::pip))
       .def_property_readonly("exists", &VirtualEnvironment::exists)
       .def("ensure", step(&VirtualEnvironment::ensure),
            "Create the virtual environment if it does not exist.")
@@ -115,7 +109,7 @@ void populate_venv(py::module_& m) {
            "Ensure build tools are installed.")
       .def("ensure_test_tools", step(&VirtualEnvironment::ensure_test_tools),
            "Ensure test tools are installed.")
-      .def("ensure_lint_tools", step(&VirtualEnvironment::ensure_lint_tools), py::arg("extras"),
+      .def("ensure_lint_tools", &ensure_lint_tools, py::arg("extras"),
            "Ensure lint tools are installed.")
       .def("install", &install, "Install the project with the given extras.")
       .def("run", &run, py::arg("env") = py::none(), py::arg("chronic") = false,
@@ -126,7 +120,8 @@ void populate_venv(py::module_& m) {
            "Run a command behind a spinner.");
 
   m.def(
-      "get_venv", [] { return construct(".venv"); }, "Get the project's virtual environment.");
+      "get_venv", [] { return construct(OsText(".venv")); },
+      "Get the project's virtual environment.");
 }
 
 }  // namespace tolve::binding

@@ -4,26 +4,44 @@
 #include "container.h"
 #include "core_call.h"
 #include "modules.h"
+#include "os_text.h"
 #include "wheel.h"
 
 namespace tolve::binding {
 namespace {
 
-using OptionalText = std::optional<std::string>;
+using OptionalText = std::optional<OsText>;
 
-py::str text(std::string_view value) { return py::str(value.data(), value.size()); }
-
-void build_manylinux_wheel(bool native, const std::string& arch, const std::string& libc,
-                           const std::string& python, const OptionalText& setup,
+void build_manylinux_wheel(bool native, const OsText& arch, const OsText& libc,
+                           const OsText& python, const OptionalText& setup,
                            const OptionalText& teardown) {
   release_gil([&] { wheel::build_manylinux_wheel(native, arch, libc, python, setup, teardown); });
 }
 
-void test_manylinux_wheel(const std::string& arch, const std::string& libc,
-                          const std::string& python, const OptionalText& setup,
-                          const OptionalText& teardown,
-                          const std::optional<std::vector<std::string>>& test) {
-  release_gil([&] { wheel::test_manylinux_wheel(arch, libc, python, setup, teardown, test); });
+void test_manylinux_wheel(const OsText& arch, const OsText& libc, const OsText& python,
+                          const OptionalText& setup, const OptionalText& teardown,
+                          const std::optional<std::vector<OsText>>& test) {
+  std::optional<std::vector<std::string>> lines;
+  if (test) lines.emplace(test->begin(), test->end());
+  release_gil([&] { wheel::test_manylinux_wheel(arch, libc, python, setup, teardown, lines); });
+}
+
+std::optional<OsText> find_wheel(const OsText& directory, const OsText& arch) {
+  return release_gil([&] { return wheel::find_wheel(directory, arch); });
+}
+
+OsText get_python_interpreter(const OsText& python_version) {
+  return wheel::get_python_interpreter(python_version);
+}
+
+OsText get_manylinux_image(const OsText& arch, const OsText& libc) {
+  return wheel::get_manylinux_image(arch, libc);
+}
+
+OsText get_platform(const OsText& arch) { return wheel::get_platform(arch); }
+
+OsText get_python_image(const OsText& python, const OsText& libc) {
+  return wheel::get_python_image(python, libc);
 }
 
 }  // namespace
@@ -33,30 +51,25 @@ void populate_wheel(py::module_& m) {
   options.disable_function_signatures();
   m.doc() = "Docker-based manylinux wheel building for tolve.";
 
-  m.attr("PYPA_IMAGE_PREFIX") = text(container::kPypaImagePrefix);
-  m.attr("BUILDER_IMAGE") = text(container::kBuilderImage);
-  m.attr("BINFMT_IMAGE") = text(container::kBinfmtImage);
-  m.attr("EXTRA_INDEX_URL") = container::extra_index_url();
-  m.attr("SIMPLE_INDEX_URL") = container::simple_index_url();
+  m.attr("PYPA_IMAGE_PREFIX") = os_str(container::kPypaImagePrefix);
+  m.attr("BUILDER_IMAGE") = os_str(container::kBuilderImage);
+  m.attr("BINFMT_IMAGE") = os_str(container::kBinfmtImage);
+  m.attr("EXTRA_INDEX_URL") = os_str(container::extra_index_url());
+  m.attr("SIMPLE_INDEX_URL") = os_str(container::simple_index_url());
 
   m.def(
       "check_docker", [] { return release_gil(wheel::check_docker); },
       "Check if Docker is available.");
-  m.def("get_python_interpreter", &wheel::get_python_interpreter, py::arg("python_version"),
+  m.def("get_python_interpreter", &get_python_interpreter, py::arg("python_version"),
         "Get the Python interpreter tag for manylinux.");
-  m.def("get_manylinux_image", &wheel::get_manylinux_image, py::arg("arch"), py::arg("libc"),
+  m.def("get_manylinux_image", &get_manylinux_image, py::arg("arch"), py::arg("libc"),
         "Get the Docker image for the given architecture and libc.");
   m.def("build_manylinux_wheel", &build_manylinux_wheel, py::arg("native"), py::arg("arch"),
         py::arg("libc"), py::arg("python"), py::arg("setup"), py::arg("teardown"),
         "Build a manylinux wheel using Docker.");
-  m.def(
-      "find_wheel",
-      [](const std::string& directory, const std::string& arch) {
-        return release_gil([&] { return wheel::find_wheel(directory, arch); });
-      },
-      py::arg("directory"), py::arg("arch"));
-  m.def("get_platform", &wheel::get_platform, py::arg("arch"));
-  m.def("get_python_image", &wheel::get_python_image, py::arg("python"), py::arg("libc"));
+  m.def("find_wheel", &find_wheel, py::arg("directory"), py::arg("arch"));
+  m.def("get_platform", &get_platform, py::arg("arch"));
+  m.def("get_python_image", &get_python_image, py::arg("python"), py::arg("libc"));
   m.def("test_manylinux_wheel", &test_manylinux_wheel, py::arg("arch"), py::arg("libc"),
         py::arg("python"), py::arg("setup"), py::arg("teardown"), py::arg("test"),
         "Test a built manylinux wheel");

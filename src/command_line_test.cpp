@@ -38,6 +38,8 @@ TEST(CommandLine, TopLevelOptionsBeforeTheCommand) {
   EXPECT_EQ(parse({"--directory=a/../b", "status"}).directory, "a/../b");
   EXPECT_EQ(parse({"-C", "x", "-C", "y", "clean"}).directory, "y");
   EXPECT_EQ(parse({"config-diff"}).command, "config-diff");
+  // "--" ends the options; the command word may follow it.
+  EXPECT_EQ(parse({"--", "status"}).command, "status");
 }
 
 TEST(CommandLine, RequirementsExtrasAreAListInTheOrderGiven) {
@@ -69,6 +71,7 @@ TEST(CommandLine, TestOptionsAndPath) {
   EXPECT_EQ(args.setup, "apk add x; -y");
   EXPECT_EQ(args.teardown, "-t");
   EXPECT_EQ(args.path, "tests/unit");
+  EXPECT_EQ(parse({"test", "-"}).path, "-");  // "-" alone is a value, as for standard input
 }
 
 TEST(CommandLine, BuildFlags) {
@@ -154,6 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{{"build", "--libc", "alpine"},
                     "usage: tolve build [-h]",
                     "tolve build: error: argument --libc: invalid choice: 'alpine' (choose from "
+                    "'glibc', 'musl')"},
+        // A value is quoted as Python's repr() quotes it.
+        InvalidCase{{"build", "--libc", "a'b\"c"},
+                    "usage: tolve build [-h]",
+                    "tolve build: error: argument --libc: invalid choice: 'a\\'b\"c' (choose from "
                     "'glibc', 'musl')"},
         InvalidCase{{"test", "--libc="},
                     "usage: tolve test",

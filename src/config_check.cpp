@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <utf8proc.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "template.h"
 #include "text_lines.h"
 #include "unified_diff.h"
+#include "utf8_repair.h"
 #include "value_text.h"
 
 namespace tolve {
@@ -202,20 +202,10 @@ void check_tool_settings(const ProjectConfig& expected, const ProjectConfig& pro
   findings.diff_list("tool.ruff.exclude", expected.ruff_exclude(), project.ruff_exclude());
 }
 
-// The whole file as UTF-8 text.
+// The whole file as UTF-8 text, refused as Python's reader refuses it.
 std::string read_text_file(const std::filesystem::path& path) {
   std::string text = read_file(path);
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  for (std::size_t at = 0; at < text.size();) {
-    utf8proc_int32_t code;
-    auto length =
-        utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(text.size() - at), &code);
-    if (length < 0) {
-      throw ValueError(fmt::format("{}: 'utf-8' codec can't decode byte 0x{:02x} in position {}",
-                                   path.string(), text[at] & 0xff, at));
-    }
-    at += static_cast<std::size_t>(length);
-  }
+  if (auto error = utf8_decode_error(text)) throw ValueError(*error);
   return text;
 }
 

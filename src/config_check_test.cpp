@@ -174,7 +174,13 @@ TEST_F(ConfigCheck, UnreadableWorkflowFilesAreErrors) {
   EXPECT_THROW(diff(package(), true, false), OsError);
   fs::remove(".github/workflows/build.yml");
   write(".github/workflows/build.yml", "name: \xff\n");
-  EXPECT_THROW(diff(package(), true, false), ValueError);
+  try {
+    diff(package(), true, false);
+    ADD_FAILURE() << "read";
+  } catch (const ValueError& e) {
+    EXPECT_STREQ(e.what(),
+                 "'utf-8' codec can't decode byte 0xff in position 6: invalid start byte");
+  }
   testing::internal::GetCapturedStderr();
 }
 

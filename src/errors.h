@@ -33,7 +33,7 @@ struct NotATable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A value has the wrong type; what() is that value's text form.
+// A check failed; what() is its message, possibly empty.
 struct AssertionFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <future>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
 #include "console.h"
 #include "project_config.h"
 #include "quiet_run.h"
+#include "subprocess.h"
 #include "thread_pool.h"
 #include "virtual_env.h"
 
@@ -84,12 +86,26 @@ void draw_live_view(const Futures& futures, size_t frame) {
   for (size_t i = 0; i < futures.size(); ++i) console::out(kClearLineAndMoveUp);
 }
 
+// Acts on Ctrl-C: the steps are called off first, so that their children
+// are stopped and the pool's join waits only for that.
+void check_interrupt(std::stop_source& steps) {
+  try {
+    process::check_interrupt();
+  } catch (...) {
+    steps.request_stop();
+    throw;
+  }
+}
+
 // Polls until every step has finished; on a terminal each poll redraws the
 // steps' status. Whether stdout is a terminal is asked afresh each time.
-void wait_for_steps(const Futures& futures) {
+// Ctrl-C is looked for once more after the last step ends, as the same
+// signal may have ended the steps' children.
+void wait_for_steps(const Futures& futures, std::stop_source& steps) {
   size_t frame = 0;
-  while (!all_done(futures)) {
-    process::check_interrupt();
+  while (true) {
+    check_interrupt(steps);
+    if (all_done(futures)) return;
     if (!console::stdout_is_terminal()) {
       std::this_thread::sleep_for(kPollInterval);
       continue;
@@ -138,14 +154,17 @@ process::CompletedProcess run_config_check(const std::vector<std::string>& args,
 Futures run_steps(const VirtualEnvironment& venv, const std::vector<LintStep>& steps,
                   const std::filesystem::path& module_path) {
   ThreadPool pool(steps.size());
+  std::stop_source stop;
   Futures futures;
   for (const auto& step : steps) {
-    futures.emplace_back(step.name, pool.submit([&venv, &module_path, &step] {
-      return run_lint_async(venv, step.name, step.args, module_path);
-    }));
+    futures.emplace_back(step.name,
+                         pool.submit([&venv, &module_path, &step, token = stop.get_token()] {
+                           process::StopScope scope(token);
+                           return run_lint_async(venv, step.name, step.args, module_path);
+                         }));
   }
   if (!console::stdout_is_terminal()) console::out("Running linters...\n");
-  wait_for_steps(futures);
+  wait_for_steps(futures, stop);
   return futures;
 }
 

@@ -7,11 +7,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "errors.h"
 #include "project_config.h"
 #include "scratch_dir.h"
+#include "subprocess.h"
 #include "virtual_env.h"
 
 namespace tolve {
@@ -24,9 +29,15 @@ using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
 // Prints its arguments and PYTHONPATH; a step named in LINT_TEST_FAIL fails
-// with code 2 and output on both streams.
+// with code 2 and output on both streams. With LINT_TEST_HANG set, every
+// step notes its process id in that file and sleeps, deaf to SIGINT and
+// SIGTERM; one that lives to wake up notes that in a second file.
 constexpr const char* kStandIn = R"(#!/bin/sh
 case "$1 $2" in "-um ensurepip"|"-um pip") exit 0;; esac
+if [ -n "$LINT_TEST_HANG" ] && [ "${0##*/}" != pip ]; then
+  echo $$ >> "$LINT_TEST_HANG"
+  exec perl -e '$SIG{INT} = $SIG{TERM} = "IGNORE"; sleep 30; open(my $f, ">>", "$ARGV[0].woke")' "$LINT_TEST_HANG"
+fi
 echo "$* [${PYTHONPATH-unset}]"
 case " $* " in *" $LINT_TEST_FAIL "*) echo "why" >&2; exit 2;; esac
 )";
@@ -41,6 +52,7 @@ class LintTest : public testing::Test {
     setenv("PATH", ((dir() / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
     unsetenv("PYTHONPATH");
     unsetenv("LINT_TEST_FAIL");
+    unsetenv("LINT_TEST_HANG");
     CaptureStdout();
     venv_.emplace((dir() / "venv").string());
     GetCapturedStdout();
@@ -120,6 +132,38 @@ TEST_F(LintTest, StepErrorEndsTheReportAtItsTurn) {
   std::string out = GetCapturedStdout();
   EXPECT_THAT(out, testing::EndsWith("pyroma: PASS\n"));
   EXPECT_THAT(out, testing::Not(testing::HasSubstr("failed")));
+}
+
+// The process ids of the steps started so far, from LINT_TEST_HANG's file.
+std::vector<pid_t> hanging_steps() {
+  std::vector<pid_t> pids;
+  std::ifstream file(getenv("LINT_TEST_HANG"));
+  for (pid_t pid; file >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+// Ctrl-C, as the host reports it on the main thread once every step runs.
+struct Interrupted {};
+std::thread::id main_thread;
+
+void interrupt_once_all_steps_run() {
+  if (std::this_thread::get_id() == main_thread && hanging_steps().size() == 5) throw Interrupted{};
+}
+
+TEST_F(LintTest, InterruptStopsTheStepsAndPrintsNoReport) {
+  setenv("LINT_TEST_HANG", (dir() / "pids").c_str(), 1);
+  main_thread = std::this_thread::get_id();
+  process::set_interrupt_check(&interrupt_once_all_steps_run);
+  auto config = ProjectConfig::from_bytes("");
+  CaptureStdout();
+  EXPECT_THROW(run_lint(*venv_, config, false, false, false, "/modules"), Interrupted);
+  process::set_interrupt_check(nullptr);
+  EXPECT_EQ(GetCapturedStdout(),
+            "Installing lint tools...\nInstalling requirements...\nRunning linters...\n");
+  for (pid_t pid : hanging_steps()) {
+    EXPECT_TRUE(kill(pid, 0) != 0 && errno == ESRCH) << pid;  // stopped and reaped
+  }
+  EXPECT_FALSE(fs::exists(dir() / "pids.woke"));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ const TomlValue* find_tool_table(const TomlValue& data, const std::string& key) 
   const auto* tool = find_table(data, "tool");
   if (!tool) return nullptr;
   const auto* value = find(*tool, key);
-  if (value && !value->is_table()) throw AssertionFailed(value_repr(*value));
+  if (value && !value->is_table()) throw WrongValueType(*value);
   return value;
 }
 
@@ -95,6 +95,9 @@ std::optional<TomlValue> author_part(const TomlValue& entry, const std::string& 
 }
 
 }  // namespace
+
+WrongValueType::WrongValueType(const TomlValue& value)
+    : AssertionFailed(value_text(value)), value(std::make_shared<const TomlValue>(value)) {}
 
 ProjectConfig::ProjectConfig() : ProjectConfig(find_pyproject()) {}
 
@@ -138,7 +141,7 @@ std::optional<std::string> ProjectConfig::version() const {
   if (!project) return std::nullopt;
   const auto* version = find(*project, "version");
   if (!version) throw MissingKey("version");
-  if (!version->is_string()) throw AssertionFailed(value_repr(*version));
+  if (!version->is_string()) throw WrongValueType(*version);
   return version->as_string().str;
 }
 
@@ -179,7 +182,7 @@ std::optional<TomlValue> ProjectConfig::ruff_exclude() const {
 std::optional<TomlValue> ProjectConfig::requires_python() const {
   const auto* project = find(data_, "project");
   if (!project) return std::nullopt;
-  if (!project->is_table()) throw AssertionFailed(value_repr(*project));
+  if (!project->is_table()) throw WrongValueType(*project);
   return optional_copy(find(*project, "requires-python"));
 }
 
@@ -187,7 +190,7 @@ std::string ProjectConfig::minimum_python_version() const {
   auto requires_python = this->requires_python();
   if (!requires_python) return kDefaultPython;
   // Only a text can be a specifier set.
-  if (!requires_python->is_string()) throw AssertionFailed(value_repr(*requires_python));
+  if (!requires_python->is_string()) throw WrongValueType(*requires_python);
   auto minimum = get_min_version(pep::SpecifierSet::parse(requires_python->as_string().str));
   return minimum.value_or(kDefaultPython);
 }
@@ -210,10 +213,10 @@ std::filesystem::path find_pyproject() {
 }
 
 std::vector<std::string> text_list(const TomlValue& value) {
-  if (!value.is_array()) throw AssertionFailed(value_repr(value));
+  if (!value.is_array()) throw WrongValueType(value);
   std::vector<std::string> texts;
   for (const TomlValue& entry : value.as_array()) {
-    if (!entry.is_string()) throw AssertionFailed(value_repr(entry));
+    if (!entry.is_string()) throw WrongValueType(entry);
     texts.push_back(entry.as_string().str);
   }
   return texts;

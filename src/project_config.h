@@ -2,14 +2,23 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "errors.h"
 #include "toml_value.h"
 
 namespace tolve {
+
+// A value of the project file has the wrong type. It carries the value
+// itself; what() is the value's text form.
+struct WrongValueType : AssertionFailed {
+  explicit WrongValueType(const TomlValue& value);
+  std::shared_ptr<const TomlValue> value;
+};
 
 struct Author {
   std::optional<TomlValue> name;
@@ -52,7 +61,7 @@ class ProjectConfig {
 };
 
 // The texts of an array of texts; anything else (the array itself or one of
-// its entries) fails with AssertionFailed carrying that value.
+// its entries) fails with WrongValueType carrying that value.
 std::vector<std::string> text_list(const TomlValue& value);
 
 // The names of [project.optional-dependencies] in the order of the file; none

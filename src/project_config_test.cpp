@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "errors.h"
 #include "scratch_dir.h"
@@ -62,32 +64,35 @@ TEST(ProjectConfig, ReportsEachErrorKind) {
   EXPECT_THROW(config("build-system = \"x\"\n").build_backend(), NotATable);
 }
 
-TEST(ProjectConfig, AssertionCarriesThePythonTextOfTheValue) {
-  auto message = [](auto&& property) {
-    try {
-      property();
-    } catch (const AssertionFailed& e) {
-      return std::string(e.what());
-    }
-    return std::string("no error");
-  };
-  EXPECT_EQ(message([] { config("[project]\nversion = 1\n").version(); }), "1");
-  EXPECT_EQ(message([] { config("[tool]\nruff = \"abc\"\n").ruff_exclude(); }), "'abc'");
-  EXPECT_EQ(message([] { config("project = [true]\n").requires_python(); }), "[True]");
+// The error carries the offending value itself; its text is the value's
+// text form, as Python's str() writes it.
+using Carried = std::pair<std::string, TomlValue>;
+
+Carried carried(const std::function<void()>& property) {
+  try {
+    property();
+  } catch (const WrongValueType& e) {
+    return {e.what(), *e.value};
+  }
+  return {"no error", TomlValue()};
+}
+
+TEST(ProjectConfig, WrongTypeCarriesTheValue) {
+  EXPECT_EQ(carried([] { config("[project]\nversion = 1\n").version(); }),
+            Carried("1", TomlValue(1)));
+  EXPECT_EQ(carried([] { config("[tool]\nruff = \"abc\"\n").ruff_exclude(); }),
+            Carried("abc", TomlValue("abc")));
+  EXPECT_EQ(carried([] { config("[tool]\ntolve = \"x\"\n").tolve(); }),
+            Carried("x", TomlValue("x")));
+  EXPECT_EQ(carried([] { config("project = [true]\n").requires_python(); }).first, "[True]");
 }
 
 TEST(ProjectConfig, TextListTakesOnlyAnArrayOfTexts) {
   auto lists = config("a = [\"x\", \"y\"]\nb = []\nc = \"x\"\nd = [\"x\", 1]\n").data();
   EXPECT_EQ(text_list(toml::find(lists, "a")), (std::vector<std::string>{"x", "y"}));
   EXPECT_TRUE(text_list(toml::find(lists, "b")).empty());
-  for (const auto& [key, carried] : {std::pair{"c", "'x'"}, {"d", "1"}}) {
-    try {
-      text_list(toml::find(lists, key));
-      ADD_FAILURE() << key;
-    } catch (const AssertionFailed& e) {
-      EXPECT_STREQ(e.what(), carried) << key;
-    }
-  }
+  EXPECT_EQ(carried([&] { text_list(toml::find(lists, "c")); }), Carried("x", TomlValue("x")));
+  EXPECT_EQ(carried([&] { text_list(toml::find(lists, "d")); }), Carried("1", TomlValue(1)));
 }
 
 TEST(ProjectConfig, MinimumPythonVersion) {

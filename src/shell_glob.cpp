@@ -2,11 +2,12 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <limits.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tolve {
@@ -21,20 +22,22 @@ bool lexists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-std::string join(std::string directory, std::string_view name) {
-  if (!directory.empty() && directory.back() != '/') directory += '/';
-  directory += name;
-  return directory;
-}
+// A "/"-separated part of a pattern, with the separators that stand before
+// it, so that a match keeps the pattern's own text ("dist//a.whl").
+struct Component {
+  std::string separators;
+  std::string text;
+};
 
-std::vector<std::string> split(const std::string& pattern) {
-  std::vector<std::string> components;
+std::vector<Component> split(const std::string& pattern) {
+  std::vector<Component> components;
   size_t start = 0;
-  while (start <= pattern.size()) {
-    size_t slash = pattern.find('/', start);
-    if (slash == std::string::npos) slash = pattern.size();
-    if (slash > start) components.push_back(pattern.substr(start, slash - start));
-    start = slash + 1;
+  while (start < pattern.size()) {
+    size_t text = pattern.find_first_not_of('/', start);
+    if (text == std::string::npos) break;  // trailing separators
+    size_t end = std::min(pattern.find('/', text), pattern.size());
+    components.push_back({pattern.substr(start, text - start), pattern.substr(text, end - text)});
+    start = end;
   }
   return components;
 }
@@ -43,31 +46,36 @@ struct CloseDir {
   void operator()(DIR* listing) const { closedir(listing); }
 };
 
-using Components = std::vector<std::string>::const_iterator;
+using Components = std::vector<Component>::const_iterator;
 
 std::optional<std::string> first_match(std::string prefix, Components next, Components end);
 
-// Tries each listed name of `directory` that `component` matches.
-std::optional<std::string> first_listed(const std::string& directory, const std::string& component,
+// Tries each listed name of the directory `prefix` + the component's
+// separators that the component matches.
+std::optional<std::string> first_listed(const std::string& prefix, const Component& component,
                                         Components next, Components end) {
+  const std::string directory = prefix + component.separators;
   std::unique_ptr<DIR, CloseDir> listing(opendir(directory.empty() ? "." : directory.c_str()));
   if (!listing) return std::nullopt;
   while (const dirent* entry = readdir(listing.get())) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (fnmatch(component.c_str(), entry->d_name, FNM_PERIOD | FNM_NOESCAPE) != 0) continue;
-    if (auto match = first_match(join(directory, name), next, end)) return match;
+    if (fnmatch(component.text.c_str(), entry->d_name, FNM_PERIOD | FNM_NOESCAPE) != 0) continue;
+    if (auto match = first_match(directory + entry->d_name, next, end)) return match;
   }
   return std::nullopt;
 }
 
-// Plain components only lengthen the path; a wildcard one lists a directory
-// and goes on from each match, so the recursion goes no deeper than a path
-// that can still be listed (PATH_MAX) has components.
+// Literal components are taken in a loop, wildcard ones by descending into
+// each listed name. A path longer than the system takes names no file,
+// which also bounds the depth of the descent.
 std::optional<std::string> first_match(std::string prefix, Components next, Components end) {
-  for (; next != end && !has_wildcard(*next); ++next) prefix = join(std::move(prefix), *next);
-  if (next == end) return lexists(prefix) ? std::optional(prefix) : std::nullopt;
-  return first_listed(prefix, *next, next + 1, end);
+  for (; next != end && prefix.size() < PATH_MAX; ++next) {
+    if (has_wildcard(next->text)) return first_listed(prefix, *next, next + 1, end);
+    prefix += next->separators + next->text;
+  }
+  if (prefix.size() >= PATH_MAX) return std::nullopt;
+  return lexists(prefix) ? std::optional(prefix) : std::nullopt;
 }
 
 }  // namespace
@@ -75,8 +83,7 @@ std::optional<std::string> first_match(std::string prefix, Components next, Comp
 std::optional<std::string> first_glob_match(const std::string& pattern) {
   auto components = split(pattern);
   if (components.empty()) return std::nullopt;
-  std::string root = pattern.front() == '/' ? "/" : "";
-  return first_match(root, components.cbegin(), components.cend());
+  return first_match("", components.cbegin(), components.cend());
 }
 
 }  // namespace tolve

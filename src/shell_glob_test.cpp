@@ -94,7 +94,8 @@ TEST_F(ShellGlobTest, RelativePatternsGiveRelativePaths) {
   auto start = fs::current_path();
   fs::current_path(dir());
   EXPECT_EQ(first_glob_match("dist/*.whl"), "dist/a.whl");
-  EXPECT_EQ(first_glob_match("dist//*.whl"), "dist/a.whl");
+  EXPECT_EQ(first_glob_match("dist//*.whl"), "dist//a.whl");  // the pattern's own separators
+  EXPECT_EQ(first_glob_match(".//dist/./a.whl"), ".//dist/./a.whl");
   EXPECT_EQ(first_glob_match("*/a.whl"), "dist/a.whl");
   EXPECT_EQ(first_glob_match(""), std::nullopt);
   fs::current_path(start);

@@ -27,6 +27,11 @@ namespace tolve::process {
 namespace {
 
 std::atomic<InterruptCheck> interrupt_check{nullptr};
+thread_local std::stop_token stop_token;
+
+void throw_if_stopped() {
+  if (stop_token.stop_requested()) throw Stopped();
+}
 
 // What a search-path lookup tries when PATH is not set.
 constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
@@ -67,6 +72,13 @@ std::vector<std::string> environment_entries(const Environment& env) {
   entries.reserve(env.size());
   for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
   return entries;
+}
+
+// A NUL byte would cut an argument or a variable short without a word.
+void refuse_nul_bytes(const std::vector<std::string>& strings) {
+  for (const auto& s : strings) {
+    if (s.find('\0') != std::string::npos) throw ValueError("embedded null byte");
+  }
 }
 
 std::vector<char*> c_strings(std::vector<std::string>& strings) {
@@ -141,8 +153,13 @@ int slice(std::optional<std::chrono::steady_clock::time_point> deadline) {
 void set_interrupt_check(InterruptCheck check) { interrupt_check.store(check); }
 
 void check_interrupt() {
+  throw_if_stopped();
   if (auto check = interrupt_check.load()) check();
 }
+
+StopScope::StopScope(std::stop_token token) : previous_(std::exchange(stop_token, token)) {}
+
+StopScope::~StopScope() { stop_token = std::move(previous_); }
 
 Environment current_environment() {
   Environment env;
@@ -158,9 +175,11 @@ Environment current_environment() {
 Child::Child(std::vector<std::string> args, const Options& options)
     : args_(std::move(args)), text_(options.text) {
   if (args_.empty()) throw ValueError("an argument vector cannot be empty");
+  refuse_nul_bytes(args_);
   std::string program = find_program(args_[0], options.env);
   std::vector<std::string> env_entries;
   if (options.env) env_entries = environment_entries(*options.env);
+  refuse_nul_bytes(env_entries);
   std::vector<char*> argv = c_strings(args_);
   std::vector<char*> envp = c_strings(env_entries);
 
@@ -225,6 +244,7 @@ bool Child::wait_until(std::optional<Clock::time_point> deadline) {
 bool Child::read_pipes(std::optional<Clock::time_point> deadline) {
   char buffer[64 * 1024];
   while (pipes_[0] >= 0 || pipes_[1] >= 0) {
+    throw_if_stopped();  // also while a child writes without pause
     pollfd fds[2];
     int count = 0;
     for (int fd : pipes_)

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -98,7 +100,27 @@ void set_interrupt_check(InterruptCheck check);
 
 // Lets the host act on a signal that came while the tool was blocked in
 // something other than a wait (a read, a poll loop): throws what the host's
-// check throws.
+// check throws, or Stopped (see StopScope).
 void check_interrupt();
+
+// The waits of one thread can be called off from another: while a StopScope
+// lives on a thread, a wait there throws Stopped soon after a stop of its
+// token is requested, and the child is then stopped and reaped as the error
+// unwinds. The host's check runs on the main thread alone, so this is how
+// the work of other threads ends with it.
+class StopScope {
+ public:
+  explicit StopScope(std::stop_token token);
+  ~StopScope();
+  StopScope(const StopScope&) = delete;
+  StopScope& operator=(const StopScope&) = delete;
+
+ private:
+  std::stop_token previous_;
+};
+
+struct Stopped : std::runtime_error {
+  Stopped() : std::runtime_error("stopped") {}
+};
 
 }  // namespace tolve::process

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stop_token>
+#include <thread>
 
 #include "errors.h"
 #include "scratch_dir.h"
@@ -61,6 +63,16 @@ TEST(Run, CheckThrowsWithTheRecord) {
 TEST(Run, SignalGivesNegatedNumber) {
   EXPECT_EQ(sh("kill -TERM $$").returncode, -SIGTERM);
   EXPECT_EQ(sh("kill -KILL $$").returncode, -SIGKILL);
+}
+
+// A container step stopped by a signal has not succeeded.
+TEST(Run, CheckCountsADeathBySignalAsAFailure) {
+  try {
+    sh("kill -TERM $$", {.check = true});
+    FAIL() << "no error";
+  } catch (const CalledProcessError& e) {
+    EXPECT_EQ(e.returncode, -SIGTERM);
+  }
 }
 
 TEST(Run, InvalidUtf8IsReplacedInTextModeOnly) {
@@ -130,6 +142,12 @@ TEST(Run, MissingProgramIsNotFound) {
   EXPECT_THROW(Child::start({"no-such-program-anywhere"}), ProgramNotFound);
 }
 
+TEST(Run, RefusesNulBytes) {
+  EXPECT_THROW(run({"echo", std::string("a\0b", 3)}), ValueError);
+  EXPECT_THROW(run({std::string("ec\0ho", 5)}), ValueError);
+  EXPECT_THROW(run({"true"}, {.env = Environment{{"A", std::string("x\0y", 3)}}}), ValueError);
+}
+
 // An interpreter ignores SIGPIPE for itself; its children must not inherit that.
 TEST(Run, ChildGetsDefaultSigpipe) {
   auto previous = signal(SIGPIPE, SIG_IGN);
@@ -152,12 +170,15 @@ TEST(Child, WaitTimesOutAndCanBeCalledAgain) {
   EXPECT_TRUE(child.wait(std::chrono::milliseconds(0)));
 }
 
-// A child that writes without pause still lets each wait return in time.
-TEST(Child, WaitReturnsOnTimeWhileOutputFlows) {
-  auto child = Child::start({"sh", "-c", "exec yes"});
-  auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(child.wait(std::chrono::milliseconds(100)));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+// A child that writes without pause, or not at all, still lets each wait
+// return in time: the spinner is drawn between waits.
+TEST(Child, WaitReturnsOnTime) {
+  for (const char* script : {"exec yes", "exec sleep 1"}) {
+    auto child = Child::start({"sh", "-c", script});
+    auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(child.wait(std::chrono::milliseconds(50))) << script;
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500)) << script;
+  }
 }
 
 // A child that closes its streams but keeps running has not exited.
@@ -204,6 +225,32 @@ TEST(Child, InterruptCheckCanAbandonAWait) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
   sigaction(SIGALRM, &previous, nullptr);
   set_interrupt_check(nullptr);
+  pid_t pid;
+  std::ifstream(pid_file) >> pid;
+  EXPECT_TRUE(process_is_gone(pid));
+}
+
+// The wait of a thread whose stop is requested from another thread ends,
+// and its child, which ignores the polite signals, is stopped and reaped.
+TEST(Child, StopFromAnotherThreadEndsAWait) {
+  ScratchDir dir{"subprocess_test"};
+  auto pid_file = dir.path() / "pid";
+  std::stop_source stop;
+  bool stopped = false;
+  std::thread worker([&] {
+    StopScope scope(stop.get_token());
+    try {
+      run({"sh", "-c", "trap '' INT TERM; echo $$ > " + pid_file.string() + "; exec sleep 30"});
+    } catch (const Stopped&) {
+      stopped = true;
+    }
+  });
+  while (!fs::exists(pid_file) || fs::file_size(pid_file) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  stop.request_stop();
+  worker.join();
+  EXPECT_TRUE(stopped);
   pid_t pid;
   std::ifstream(pid_file) >> pid;
   EXPECT_TRUE(process_is_gone(pid));

@@ -1,5 +1,7 @@
 #include "template.h"
 
+#include <unordered_map>
+
 #include "errors.h"
 #include "file_text.h"
 
@@ -21,11 +23,11 @@ std::string with_line_feeds(const std::string& text) {
   return result;
 }
 
-const std::string& value_of(const TemplateValues& values, const std::string& name) {
-  for (const auto& [key, value] : values) {
-    if (key == name) return value;
-  }
-  throw MissingKey(name);
+// Each name's value, the first given where a name is given twice.
+std::unordered_map<std::string_view, std::string_view> by_name(const TemplateValues& values) {
+  std::unordered_map<std::string_view, std::string_view> table;
+  for (const auto& [name, value] : values) table.emplace(name, value);
+  return table;
 }
 
 }  // namespace
@@ -35,6 +37,7 @@ std::string read_template(const Package& package, std::string_view file_name) {
 }
 
 std::string render_template(std::string_view text, const TemplateValues& values) {
+  const auto table = by_name(values);
   std::string result;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -55,9 +58,11 @@ std::string render_template(std::string_view text, const TemplateValues& values)
                                               : "expected '}' before end of string");
       }
       if (text[close] == '{') throw ValueError("unexpected '{' in field name");
-      const std::string name(text.substr(i + 1, close - i - 1));
+      const std::string_view name = text.substr(i + 1, close - i - 1);
       if (name.empty()) throw ValueError("Format string contains positional fields");
-      result += value_of(values, name);
+      auto value = table.find(name);
+      if (value == table.end()) throw MissingKey(std::string(name));
+      result += value->second;
       i = close;
     }
   }

@@ -48,9 +48,25 @@ TEST(RenderTemplate, UnknownNameIsAMissingKey) {
   }
 }
 
+// With the messages Python's str.format gives.
 TEST(RenderTemplate, MalformedBracesAreValueErrors) {
-  for (const char* text : {"{}", "a { b", "a } b", "end {", "end }", "{name", "{a{b}", "}}}"}) {
-    EXPECT_THROW(render_template(text, kValues), ValueError) << text;
+  const std::pair<const char*, const char*> cases[] = {
+      {"{}", "Format string contains positional fields"},
+      {"a { b", "expected '}' before end of string"},
+      {"a } b", "Single '}' encountered in format string"},
+      {"end {", "Single '{' encountered in format string"},
+      {"end }", "Single '}' encountered in format string"},
+      {"{name", "expected '}' before end of string"},
+      {"{a{b}", "unexpected '{' in field name"},
+      {"}}}", "Single '}' encountered in format string"},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      render_template(text, kValues);
+      ADD_FAILURE() << "rendered " << text;
+    } catch (const ValueError& e) {
+      EXPECT_STREQ(e.what(), message) << text;
+    }
   }
 }
 

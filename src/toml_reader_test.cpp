@@ -102,12 +102,19 @@ TEST(TomlReader, DottedKeysStillCannotReopenATable) {
   EXPECT_NO_THROW(parse_toml("[a]\nb.c.d = 1\nb.c.e = 2\n[a.x]"));
 }
 
-TEST(TomlReader, ErrorNamesTheLineAndColumn) {
-  try {
-    parse_toml("a = 1\n\nb = @\n");
-    FAIL();
-  } catch (const TomlDecodeError& e) {
-    EXPECT_NE(std::string(e.what()).find("(at line 3, column 5)"), std::string::npos) << e.what();
+TEST(TomlReader, ErrorNamesTheFaultItsLineAndColumn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a = 1\n\nb = @\n", "Invalid value (at line 3, column 5)"},
+      {"a = @", "Invalid value (at line 1, column 5)"},
+      {"a = 1 # \x01", "Illegal character in comment (at line 1, column 9)"},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      parse_toml(text);
+      ADD_FAILURE() << "accepted " << text;
+    } catch (const TomlDecodeError& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
   }
 }
 

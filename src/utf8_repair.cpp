@@ -1,5 +1,7 @@
 #include "utf8_repair.h"
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -81,6 +83,28 @@ void repair_utf8(std::string& text) {
     }
   }
   text = std::move(repaired);
+}
+
+std::optional<std::string> utf8_decode_error(std::string_view text) {
+  size_t bad;
+  size_t pos = skip_ascii(text, 0);
+  while (pos < text.size()) {
+    if (size_t length = sequence_length(text, pos, &bad)) {
+      pos = skip_ascii(text, pos + length);
+      continue;
+    }
+    auto lead = static_cast<unsigned char>(text[pos]);
+    const char* reason = lead < 0xC2 || lead > 0xF4 ? "invalid start byte"
+                         : pos + bad == text.size() ? "unexpected end of data"
+                                                    : "invalid continuation byte";
+    if (bad == 1) {
+      return fmt::format("'utf-8' codec can't decode byte 0x{:02x} in position {}: {}", lead, pos,
+                         reason);
+    }
+    return fmt::format("'utf-8' codec can't decode bytes in position {}-{}: {}", pos,
+                       pos + bad - 1, reason);
+  }
+  return std::nullopt;
 }
 
 }  // namespace tolve

@@ -47,5 +47,27 @@ TEST(Utf8Repair, KeepsValidTextInPlace) {
   EXPECT_EQ(text.data(), before);
 }
 
+// The messages Python gives for the same bytes.
+TEST(Utf8DecodeError, NamesTheFirstIllFormedSequence) {
+  const Case cases[] = {
+      {"a\x80"
+       "b",
+       "'utf-8' codec can't decode byte 0x80 in position 1: invalid start byte"},
+      {"\xC0\xAF", "'utf-8' codec can't decode byte 0xc0 in position 0: invalid start byte"},
+      {"caf\xC3", "'utf-8' codec can't decode byte 0xc3 in position 3: unexpected end of data"},
+      {"\xF0\x9F\x98",
+       "'utf-8' codec can't decode bytes in position 0-2: unexpected end of data"},
+      {"\xED\xA0\x80",
+       "'utf-8' codec can't decode byte 0xed in position 0: invalid continuation byte"},
+      {"\xE2\x82(", "'utf-8' codec can't decode bytes in position 0-1: invalid continuation byte"},
+      {"ok\xE2\x82\xAC\xFF\xFF",
+       "'utf-8' codec can't decode byte 0xff in position 5: invalid start byte"},
+  };
+  for (const auto& [bytes, message] : cases) {
+    EXPECT_EQ(utf8_decode_error(bytes), message) << "for " << testing::PrintToString(bytes);
+  }
+  EXPECT_EQ(utf8_decode_error("caf\xC3\xA9 \xF0\x9F\x98\x80"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tolve

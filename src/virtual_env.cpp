@@ -6,24 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "errors.h"
 #include "quiet_run.h"
+#include "real_path.h"
 
 namespace tolve {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Made absolute, then with its symbolic links resolved; a path that does not
-// exist yet keeps its missing tail as given.
-std::string resolved(const std::string& path) {
-  std::error_code error;
-  fs::path absolute = fs::absolute(path, error);
-  if (error) throw OsError(error.value(), path);
-  fs::path real = fs::weakly_canonical(absolute, error);
-  if (error) throw OsError(error.value(), path);
-  return real.string();
-}
 
 bool path_exists(const std::string& path) {
   std::error_code error;
@@ -42,7 +31,7 @@ void step(std::string_view label, std::vector<std::string> args) {
 }  // namespace
 
 VirtualEnvironment::VirtualEnvironment(const std::string& path)
-    : path_(resolved(path)),
+    : path_(real_path(path)),
       activate_((fs::path(path_) / "bin" / "activate").string()),
       python_((fs::path(path_) / "bin" / "python").string()),
       pip_((fs::path(path_) / "bin" / "pip").string()) {

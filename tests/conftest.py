@@ -5,8 +5,8 @@ import sys
 
 import pytest
 
-# The stand-in Docker client's fixtures, for every test file.
-pytest_plugins = ["fake_docker"]
+# The stand-in Docker client's fixtures and the private engine's, for every test file.
+pytest_plugins = ["fake_docker", "docker_engine"]
 
 
 def run_tolve(*args, cwd=None, env=None, input=None, timeout=600):

@@ -11,7 +11,8 @@ prefix:
         ...
         assert fake_docker.calls() == [["docker", "--version"], ...]
 
-The `no_docker` fixture leaves no `docker` anywhere on PATH.
+The `no_docker` fixture leaves no `docker` anywhere on PATH, and every other
+program where it was.
 """
 
 import json
@@ -72,9 +73,8 @@ class FakeDocker:
         """The argument vector of every call so far, "docker" first, in order."""
         return [json.loads(line) for line in self.log.read_text().splitlines()]
 
-    def path(self, base=None):
-        """A search path with the fake first."""
-        base = os.environ.get("PATH", "") if base is None else base
+    def path(self, base):
+        """The search path `base` with the fake first."""
         return f"{self.bin_dir}{os.pathsep}{base}"
 
     def _add_rule(self, prefix, status, vanish):
@@ -85,21 +85,35 @@ class FakeDocker:
         self._rules_file.write_text(json.dumps(self._rules))
 
 
-def path_without_docker(path=None):
-    """`path` (default: PATH) without the directories that hold a `docker` program."""
-    path = os.environ.get("PATH", "") if path is None else path
-    kept = [d for d in path.split(os.pathsep) if d and not os.path.exists(os.path.join(d, "docker"))]
+def path_without_docker(shadow_root: Path):
+    """PATH with every `docker` program on it hidden.
+
+    A directory that holds one stands in for a directory of links to its
+    other entries, made under `shadow_root`: the system's own tools often
+    share a directory with a real client and must stay on the path.
+    """
+    kept = []
+    for directory in os.environ.get("PATH", "").split(os.pathsep):
+        if directory and os.path.lexists(os.path.join(directory, "docker")):
+            shadow = shadow_root / str(len(kept))
+            shadow.mkdir(parents=True)
+            for entry in os.scandir(directory):
+                if entry.name != "docker":
+                    (shadow / entry.name).symlink_to(entry.path)
+            directory = str(shadow)
+        kept.append(directory)
     return os.pathsep.join(kept)
 
 
 @pytest.fixture
 def fake_docker(tmp_path, monkeypatch):
     fake = FakeDocker(tmp_path / "fake-docker")
-    # Any real client is taken off the path, so no call can reach an engine.
-    monkeypatch.setenv("PATH", fake.path(path_without_docker()))
+    # Any real client is hidden too, so no call can reach an engine, also
+    # after the fake has removed itself.
+    monkeypatch.setenv("PATH", fake.path(path_without_docker(tmp_path / "no-docker")))
     return fake
 
 
 @pytest.fixture
-def no_docker(monkeypatch):
-    monkeypatch.setenv("PATH", path_without_docker())
+def no_docker(tmp_path, monkeypatch):
+    monkeypatch.setenv("PATH", path_without_docker(tmp_path / "no-docker"))

@@ -37,7 +37,9 @@ def make_stand_in_env(path):
     for name in ("python", "pip"):
         (bin_dir / name).write_text(PROGRAM.format(python=shlex.quote(sys.executable)))
         (bin_dir / name).chmod(0o755)
-    (bin_dir / "activate").write_text(ACTIVATE.format(path=shlex.quote(str(path.resolve()))))
+    # The path may hold bytes that are not UTF-8: they are written as they are.
+    (bin_dir / "activate").write_text(ACTIVATE.format(path=shlex.quote(str(path.resolve()))),
+                                      errors="surrogateescape")
     return path
 
 

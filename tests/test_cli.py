@@ -221,7 +221,7 @@ def test_check_handlers_refuse_flags_that_are_not_bools(handler, fields, tmp_pat
     monkeypatch.chdir(tmp_path)
     with pytest.raises(AssertionError) as error:
         getattr(cli, handler)(types.SimpleNamespace(**fields), None)
-    assert str(error.value) == ""
+    assert error.value.args == ()
     assert list(tmp_path.iterdir()) == []
 
 

@@ -6,9 +6,11 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import textwrap
+import time
 
 import pexpect
 import pytest
@@ -27,11 +29,12 @@ TOLVE = shutil.which("tolve")
 
 # One program stands in for the environment's python and pip and for the
 # `tolve` command. It logs each call and, for a lint step, behaves as
-# `behaviour.json` says: exit code (a negative one is a signal), output, delay.
+# `behaviour.json` says: exit code (a negative one is a signal), output, delay,
+# whether to ignore SIGINT and SIGTERM, and whether to note its process id.
 STAND_IN = textwrap.dedent(
     f"""\
     #!{sys.executable} -I
-    import json, os, sys, time
+    import json, os, signal, sys, time
     state = os.environ["LINT_STATE"]
     program = os.path.basename(sys.argv[0])
     args = sys.argv[1:]
@@ -42,6 +45,12 @@ STAND_IN = textwrap.dedent(
         log.write(json.dumps([step, args, os.environ.get("PYTHONPATH")]) + "\\n")
     with open(os.path.join(state, "behaviour.json")) as file:
         behaviour = json.load(file).get(step, {{}})
+    if behaviour.get("deaf"):
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    if behaviour.get("note_pid"):
+        with open(os.path.join(state, "pid-" + step), "w") as file:
+            file.write(str(os.getpid()))
     time.sleep(behaviour.get("sleep", 0))
     if behaviour.get("meet"):  # wait until every step that meets has started
         open(os.path.join(state, "started-" + step), "w").close()
@@ -298,6 +307,58 @@ def test_missing_tolve_command_on_a_terminal(project):
     assert rest.startswith(block + "Traceback"), rest
     assert "FileNotFoundError" in rest and "failed" not in rest
     assert all((project.state / f"finished-{step}").exists() for step in STEPS[:4])
+
+
+def long_steps(project, deaf=True):
+    """Every step sleeps far longer than any test, ignoring SIGINT and SIGTERM when deaf."""
+    project.behave({step: {"deaf": deaf, "note_pid": True, "sleep": 600} for step in STEPS})
+
+
+def step_pids(project):
+    """The process ids of the steps, once all five have started."""
+    while True:
+        files = [project.state / f"pid-{step}" for step in STEPS]
+        if all(file.exists() and file.read_text() for file in files):
+            return [int(file.read_text()) for file in files]
+        time.sleep(0.01)
+
+
+def assert_steps_were_stopped(project, pids):
+    for pid in pids:
+        with pytest.raises(ProcessLookupError):  # stopped and reaped
+            os.kill(pid, 0)
+    assert not any((project.state / f"finished-{step}").exists() for step in STEPS)
+
+
+@pytest.mark.parametrize("deaf", [True, False])
+def test_ctrl_c_on_a_terminal_stops_the_steps_and_reports_nothing(project, deaf):
+    # Ctrl-C reaches the steps too: deaf ones must be stopped, the others
+    # end at once and must not be reported as failed.
+    long_steps(project, deaf)
+    terminal = pexpect.spawn("/bin/sh", ["-c", f"exec {TOLVE} lint </dev/null"],
+                             cwd=str(project.root), env=project.env(), echo=False, timeout=120)
+    pids = step_pids(project)
+    terminal.expect_exact("\x1b[2K\x1b[1A" * 5)  # the live view is up
+    terminal.sendintr()
+    output = terminal.read().decode()
+    terminal.close()
+    assert terminal.signalstatus == signal.SIGINT, output
+    assert output.rstrip().endswith("KeyboardInterrupt"), output
+    assert not re.search(r"PASS|FAIL|failed", output), output
+    assert_steps_were_stopped(project, pids)
+
+
+def test_sigint_to_tolve_alone_stops_the_steps_and_reports_nothing(project):
+    long_steps(project)
+    lint = subprocess.Popen([TOLVE, "lint"], cwd=project.root, env=project.env(),
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    pids = step_pids(project)
+    lint.send_signal(signal.SIGINT)
+    out, err = lint.communicate(timeout=120)
+    assert lint.returncode == -signal.SIGINT, err
+    assert out == PREPARATION + INSTALLS + "Running linters...\n"
+    assert err.endswith("\nKeyboardInterrupt\n"), err
+    assert_steps_were_stopped(project, pids)
 
 
 def test_module_interface(project, monkeypatch, capfd):

@@ -487,14 +487,14 @@ VALUES = ["3.11", "3.8", "3", "3.11.7", "3.11.0+local", "==3.11", "linux", "win3
 
 
 @st.composite
-def comparisons(draw):
+def comparisons(draw, operators=OPERATORS):
     if draw(st.integers(0, 5)) == 0:
         variable, value = "extra", draw(canonical_names)
     else:
         variable, value = draw(st.sampled_from(VARIABLES)), draw(st.sampled_from(VALUES))
     quote = draw(st.sampled_from(["'", '"']))
     literal = quote + value + quote
-    op = draw(st.sampled_from(OPERATORS))
+    op = draw(st.sampled_from(operators))
     if op[0].isalpha():
         op = " " + op + " "
     sides = [variable, literal] if draw(st.booleans()) else [literal, variable]
@@ -516,6 +516,18 @@ def packaging_writes_it_soundly(text):
 
 
 markers = marker_expressions().filter(packaging_writes_it_soundly)
+
+
+@st.composite
+def chains(draw):
+    """Three to six comparisons that every environment can evaluate, each joined
+    to the next by "and" or "or": how the terms combine decides the result."""
+    terms = draw(st.lists(comparisons([op for op in OPERATORS if op not in ("~=", "===")]),
+                          min_size=3, max_size=6))
+    text = terms[0]
+    for term in terms[1:]:
+        text += draw(st.sampled_from([" and ", " or "])) + term
+    return text
 
 
 @st.composite
@@ -552,6 +564,15 @@ def test_generated_markers_match_packaging(text, env):
     ours, theirs = config.Marker(text), packaging.markers.Marker(text)
     assert str(ours) == str(theirs)
     assert evaluation(ours, env) == evaluation(theirs, env)
+
+
+@settings(max_examples=400, suppress_health_check=[HealthCheck.too_slow])
+@given(chains())
+def test_generated_chains_evaluate_as_packaging_does(text):
+    ours, theirs = config.Marker(text), packaging.markers.Marker(text)
+    assert [evaluation(ours, env) for env in ENVIRONMENTS] == [
+        evaluation(theirs, env) for env in ENVIRONMENTS
+    ]
 
 
 MARKER_TOKENS = ["(", ")", " ", "\t", "os_name", "python_version", "extra", "'3.8'", '"x"', "'",

@@ -98,21 +98,23 @@ def test_fallbacks_are_fresh_values():
     assert c.build_system_requires == []
 
 
-def test_project_without_version_fails_only_for_version():
-    c = config('[project]\nname = "x"\n')
+@pytest.mark.parametrize("dynamic", ["", 'dynamic = ["version"]\n'])
+def test_project_without_version_fails_only_for_version(dynamic):
+    c = config('[project]\nname = "x"\n' + dynamic)
     assert c.name == "x"
     with pytest.raises(KeyError, match="version"):
         c.version
 
 
 @pytest.mark.parametrize(
-    "value, text",
-    [("1", "1"), ("1.5", "1.5"), ("true", "True"), ('["1"]', "['1']"), ("{a = 'b'}", "{'a': 'b'}")],
+    "toml, value",
+    [("1", 1), ("1.5", 1.5), ("true", True), ('["1"]', ["1"]), ("{a = 'b'}", {"a": "b"})],
 )
-def test_version_that_is_not_text_is_an_assertion_error(value, text):
+def test_version_that_is_not_text_is_an_assertion_error_carrying_it(toml, value):
     with pytest.raises(AssertionError) as error:
-        config(f"[project]\nversion = {value}\n").version
-    assert str(error.value) == text
+        config(f"[project]\nversion = {toml}\n").version
+    assert error.value.args == (value,)
+    assert str(error.value) == str(value)
 
 
 def test_empty_version_text_is_returned():
@@ -166,7 +168,7 @@ def test_project_that_is_not_a_table(prop):
 def test_requires_python_of_a_project_that_is_not_a_table():
     with pytest.raises(AssertionError) as error:
         config('project = "abc"\n').requires_python
-    assert str(error.value) == "'abc'"
+    assert (error.value.args, str(error.value)) == (("abc",), "abc")
 
 
 @pytest.mark.parametrize("prop", ["build_system_requires", "build_backend"])
@@ -187,7 +189,7 @@ def test_tool_that_is_not_a_table(prop):
 def test_tool_entry_that_is_not_a_table(prop, key):
     with pytest.raises(AssertionError) as error:
         getattr(config(f'[tool]\n{key} = "text"\n'), prop)
-    assert str(error.value) == "'text'"
+    assert (error.value.args, str(error.value)) == (("text",), "text")
 
 
 def test_tool_without_the_entries():
@@ -315,5 +317,6 @@ def test_minimum_python_version_of_an_invalid_specifier(requires):
 
 
 def test_minimum_python_version_of_a_value_that_is_not_text():
-    with pytest.raises(AssertionError):
+    with pytest.raises(AssertionError) as error:
         config("[project]\nrequires-python = 3.11\n").minimum_python_version
+    assert error.value.args == (3.11,)

@@ -43,6 +43,9 @@ def test_failing_docker_counts_as_missing(project, tolve, fake_docker):
     ("", "Project: None-None"),
     ('[project]\nname = "x"\nversion = ""\n', "Project: x-"),
     ('[project]\nversion = "2"\n', "Project: None-2"),
+    # A version the build backend sets is no value here.
+    ('[project]\nname = "attrs"\ndynamic = ["readme", "version"]\n', "Project: attrs-None"),
+    ('[project]\nname = "x"\nversion = "1"\ndynamic = ["version"]\n', "Project: x-1"),
 ])
 def test_project_line_writes_no_value_as_none(tmp_path, tolve, fake_docker, pyproject, line):
     (tmp_path / "pyproject.toml").write_text(pyproject)
@@ -52,9 +55,10 @@ def test_project_line_writes_no_value_as_none(tmp_path, tolve, fake_docker, pypr
     assert done.stdout == PREPARATION + line + "\nDocker: installed\nVenv: installed\n"
 
 
+@pytest.mark.parametrize("dynamic", ["", 'dynamic = ["readme"]\n', 'dynamic = "version"\n'])
 def test_project_without_version_fails_after_preparing_the_environment(tmp_path, tolve,
-                                                                        fake_docker):
-    (tmp_path / "pyproject.toml").write_text('[project]\nname = "x"\n')
+                                                                        fake_docker, dynamic):
+    (tmp_path / "pyproject.toml").write_text('[project]\nname = "x"\n' + dynamic)
     make_stand_in_env(tmp_path / ".venv")
     done = tolve("status", cwd=tmp_path)
     assert (done.returncode, done.stdout) == (1, PREPARATION)

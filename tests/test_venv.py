@@ -50,6 +50,40 @@ def test_get_venv_is_dot_venv_of_the_working_directory(tmp_path, monkeypatch, ca
     assert first is not second
 
 
+# A `python` that makes a stand-in environment where `-m venv` is asked to.
+MAKER = """\
+#!{python}
+import pathlib, sys
+sys.path.insert(0, {tests!r})
+from stand_in_env import make_stand_in_env
+assert sys.argv[1:4] == ["-m", "venv", "--system-site-packages"], sys.argv
+make_stand_in_env(pathlib.Path(sys.argv[4]))
+"""
+
+
+def test_a_link_to_a_directory_not_yet_made_is_created_at_its_target(tmp_path, monkeypatch,
+                                                                      capfd):
+    tools = tmp_path / "tools"
+    tools.mkdir()
+    (tools / "python").write_text(MAKER.format(python=sys.executable,
+                                               tests=os.path.dirname(__file__)))
+    (tools / "python").chmod(0o755)
+    monkeypatch.setenv("PATH", f"{tools}:{os.environ['PATH']}")
+    project = tmp_path / "project"
+    project.mkdir()
+    (project / ".venv").symlink_to("../envs/demo/../target")
+    (tmp_path / "envs").symlink_to("elsewhere")  # not there either
+    monkeypatch.chdir(project)
+    expected = str(tmp_path / "elsewhere" / "target")
+    assert os.path.realpath(".venv") == expected
+    venv = tolve.venv.get_venv()
+    assert venv.path == expected
+    assert venv.pip == str(tmp_path / "elsewhere" / "target" / "bin" / "pip")
+    assert venv.exists
+    assert capfd.readouterr().out == "Creating virtual environment...\n" + (
+        "Ensuring pip is installed...\nUpgrading pip...\n")
+
+
 def test_records_are_completed_processes(venv):
     done = venv.run("-c", "import sys; print('out'); print('err', file=sys.stderr); sys.exit(3)",
                     capture_output=True)

@@ -167,6 +167,15 @@ def test_find_wheel(tmp_path, monkeypatch, files, arch, found):
     assert wheel.find_wheel("dist", arch) == (found and f"dist/{found}")
 
 
+@pytest.mark.parametrize("directory", ["dist/", "./dist", "dist//", "./dist/."])
+def test_find_wheel_joins_the_directory_as_given_and_the_name(tmp_path, monkeypatch, directory):
+    touch(tmp_path / "dist", "a_x86_64.whl", "b.whl")
+    monkeypatch.chdir(tmp_path)
+    assert wheel.find_wheel(directory, "x86_64") == directory + "/a_x86_64.whl"
+    assert wheel.find_wheel(directory, "aarch64") in (directory + "/a_x86_64.whl",
+                                                      directory + "/b.whl")
+
+
 def test_find_wheel_keeps_absolute_paths(tmp_path):
     touch(tmp_path, "a.whl")
     assert wheel.find_wheel(str(tmp_path), "x86_64") == f"{tmp_path}/a.whl"

@@ -205,7 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
         Evaluation{"sys_platform == 'linux' or sys_platform == 'x' and python_version < '3'",
                    kLinux311, true},
         Evaluation{"(sys_platform == 'linux' or sys_platform == 'x') and python_version < '3'",
-                   kLinux311, false}));
+                   kLinux311, false},
+        // A term that holds decides the chain, however many follow it.
+        Evaluation{
+            "os_name == 'a' or os_name == 'b' or os_name == 'c'", {{"os_name", "a"}}, true}));
 
 INSTANTIATE_TEST_SUITE_P(
     Extras, MarkerEvaluate,

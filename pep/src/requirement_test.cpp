@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                kNone,
                "foo @ git+https://g/x.git@v1"},
         // A URL runs to the next blank, so a semicolon right after it is its own.
-        Parsed{"foo @ u;x", "foo", {}, "", "u;x", kNone, "foo @ u;x"}));
+        Parsed{"foo @ u;x", "foo", {}, "", "u;x", kNone, "foo @ u;x"},
+        Parsed{"foo @ file:///x ", "foo", {}, "", "file:///x", kNone, "foo @ file:///x"}));
 
 struct Rejected {
   const char* text;

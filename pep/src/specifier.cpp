@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <utility>
 
 #include "pep/errors.h"
@@ -179,12 +180,10 @@ std::string SpecifierSet::str() const {
   for (const Specifier& s : clauses_) sorted.push_back(&s);
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Specifier* a, const Specifier* b) { return a->str() < b->str(); });
-  std::vector<std::string> seen;
+  std::unordered_set<std::string> seen;
   std::string out;
   for (const Specifier* s : sorted) {
-    std::string canonical = s->canonical_str();
-    if (std::find(seen.begin(), seen.end(), canonical) != seen.end()) continue;
-    seen.push_back(std::move(canonical));
+    if (!seen.insert(s->canonical_str()).second) continue;
     if (!out.empty()) out += ',';
     out += s->str();
   }

@@ -130,6 +130,7 @@ const Containment kContainment[] = {
     {">1.0a1", "1.0a1.post1", {}, false},
     {">1.0a1", "1.0a2+local", {}, true},
     {">1.0.dev1", "1.0.post1", {}, true},
+    {">1.0a1", "1.0.post1", true, true},  // a post-release of 1.0, not of 1.0a1
     // Pre-releases match unless refused.
     {">=1.0", "2.0a1", {}, true},
     {">=1.0", "2.0a1", false, false},

@@ -1,0 +1,221 @@
+"""`tolve build` and `tolve test --wheel` in real containers: the private
+engine of docker_engine.py and the images of images/, on this machine's
+architecture. Emulated architectures, a missing engine and failing runs are
+seen through the stand-in client (test_wheel.py, test_executable.py).
+
+Each project directory belongs to a user and group other than the tests'
+own, as when a user's files are built by a root engine: what a container
+leaves in dist/ and build/ is theirs.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import zipfile
+
+import pytest
+import tolve.wheel as wheel
+from demo_project import make_demo_project
+from stand_in_env import make_stand_in_env
+
+from conftest import run_tolve
+
+pytestmark = [pytest.mark.real_engine, pytest.mark.xdist_group("real-engine")]
+
+HOST = os.uname().machine
+BUILDER = wheel.get_python_image("3.11", "glibc")
+OWNER = (4321, 4322)
+PREPARATION = ["Ensuring pip is installed...", "Upgrading pip...", "Installing build tools..."]
+
+MAIN = """\
+import sys
+
+print("demo says", *sys.argv[1:])
+"""
+
+SETUP_PY = """\
+from setuptools import Extension, setup
+
+setup(ext_modules=[Extension("demo._speed", ["demo/_speed.c"])])
+"""
+
+EXTENSION = """\
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+static PyObject *twice(PyObject *self, PyObject *arg) {
+  long value = PyLong_AsLong(arg);
+  if (value == -1 && PyErr_Occurred()) return NULL;
+  return PyLong_FromLong(2 * value);
+}
+
+static PyMethodDef methods[] = {{"twice", twice, METH_O, NULL}, {NULL, NULL, 0, NULL}};
+static struct PyModuleDef module = {PyModuleDef_HEAD_INIT, "_speed", NULL, -1, methods};
+
+PyMODINIT_FUNC PyInit__speed(void) { return PyModule_Create(&module); }
+"""
+
+EXTENSION_TESTS = """\
+import demo
+from demo import _speed
+
+
+def test_twice():
+    assert _speed.twice(21) == 42
+
+
+def test_the_installed_wheel_is_tested():
+    assert not demo.__file__.startswith("/src/")
+"""
+
+
+def new_project(root, files=None):
+    """A `tolve init` project with the stand-in environment (the container
+    steps are what these tests are about), owned by OWNER."""
+    make_demo_project(root)
+    make_stand_in_env(root / ".venv")
+    for name, text in (files or {}).items():
+        (root / name).parent.mkdir(parents=True, exist_ok=True)
+        (root / name).write_text(text)
+    os.chown(root, *OWNER)
+    return root
+
+
+def owner(path):
+    info = os.lstat(path)
+    return info.st_uid, info.st_gid
+
+
+def owners(directory):
+    """The owners and groups of `directory` and of everything in it."""
+    return {owner(path) for path in [directory, *directory.rglob("*")]}
+
+
+def tags(wheel_path):
+    with zipfile.ZipFile(wheel_path) as archive:
+        names = archive.namelist()
+        [info] = [n for n in names if n.endswith(".dist-info/WHEEL")]
+        lines = archive.read(info).decode().splitlines()
+    return names, [line.removeprefix("Tag: ") for line in lines if line.startswith("Tag: ")]
+
+
+def after(lines, first, then):
+    """`then` is a line that comes after the line `first`."""
+    return then in lines[lines.index(first) + 1:]
+
+
+@pytest.fixture(scope="module")
+def native_build(docker_engine, tmp_path_factory):
+    """A project with a C extension and tests of it, built with --native-wheel."""
+    project = new_project(tmp_path_factory.mktemp("native") / "demo", {
+        "setup.py": SETUP_PY,
+        "demo/_speed.c": EXTENSION,
+        "tests/test_speed.py": EXTENSION_TESTS,
+    })
+    done = run_tolve("build", "--native-wheel", "--arch", HOST, cwd=project,
+                     env=docker_engine.env())
+    return project, done
+
+
+def test_pure_wheel(docker_engine, tmp_path):
+    project = new_project(tmp_path / "demo")
+    (project / "build").mkdir()
+    (project / "build" / "stale").write_text("")
+    done = run_tolve("build", "--wheel", "--arch", HOST,
+                     "--setup", 'echo "setup in $PWD, network: $(ls /sys/class/net)"',
+                     "--teardown", 'echo "teardown sees $(ls dist)"',
+                     cwd=project, env=docker_engine.env())
+    assert done.returncode == 0, done.stdout + done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[:5] == [*PREPARATION,
+                         f"Building manylinux wheel for {HOST} (glibc) with Python 3.11...",
+                         "setup in /src, network: lo"]
+    assert after(lines, "Successfully built demo-0.1.0-py3-none-any.whl",
+                 "teardown sees demo-0.1.0-py3-none-any.whl")
+    assert lines[-1] == f"Manylinux wheel built for {HOST}"
+
+    assert os.listdir(project / "dist") == ["demo-0.1.0-py3-none-any.whl"]
+    names, wheel_tags = tags(project / "dist" / "demo-0.1.0-py3-none-any.whl")
+    assert "demo/__init__.py" in names and wheel_tags == ["py3-none-any"]
+    assert not (project / "build" / "stale").exists()
+    assert not (project / "wheelhouse").exists()
+    for directory in ("dist", "build", "demo.egg-info"):
+        assert owners(project / directory) == {OWNER}, directory
+
+
+def test_native_wheel_is_repaired_and_replaces_the_raw_one(native_build):
+    project, done = native_build
+    assert done.returncode == 0, done.stdout + done.stderr
+    assert done.stdout.splitlines()[-1] == f"Manylinux wheel built for {HOST}"
+    [repaired] = os.listdir(project / "dist")
+    assert re.fullmatch(rf"demo-0\.1\.0-cp311-cp311-manylinux\S*_{HOST}\.whl", repaired)
+    # auditwheel logs to standard error.
+    assert f"Fixed-up wheel written to /src/wheelhouse/{repaired}" in done.stderr
+    names, wheel_tags = tags(project / "dist" / repaired)
+    assert f"demo/_speed.cpython-311-{HOST}-linux-gnu.so" in names
+    assert wheel_tags and all(re.fullmatch(rf"cp311-cp311-manylinux\S*_{HOST}", t)
+                              for t in wheel_tags)
+    assert not (project / "wheelhouse").exists()
+    assert owners(project / "build") == {OWNER}
+    # The repaired wheel is moved into dist/ after the ownership change, so
+    # it keeps the container's user.
+    assert owner(project / "dist") == OWNER
+    assert owner(project / "dist" / repaired) == (0, 0)
+
+
+def test_wheel_tests_pass_against_the_installed_wheel(docker_engine, native_build):
+    project, built = native_build
+    assert built.returncode == 0, built.stdout + built.stderr
+    [repaired] = os.listdir(project / "dist")
+    done = run_tolve("test", "--wheel", "--arch", HOST,
+                     "--setup", "echo setup runs first", "--teardown", "echo teardown runs last",
+                     cwd=project, env=docker_engine.env())
+    assert done.returncode == 0, done.stdout + done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[:2] == [f"Testing wheel dist/{repaired} on {BUILDER}...", "setup runs first"]
+    assert any(line.startswith(f"Processing ./dist/{repaired}") for line in lines)
+    assert "Successfully installed demo-0.1.0" in lines
+    assert "tests/test_speed.py::test_twice PASSED" in done.stdout
+    assert "tests/test_speed.py::test_the_installed_wheel_is_tested PASSED" in done.stdout
+    assert lines[-2:] == ["teardown runs last", "Wheel tests passed"]
+
+
+def test_failing_wheel_tests_end_the_command(docker_engine, native_build, tmp_path):
+    built_project, built = native_build
+    assert built.returncode == 0, built.stdout + built.stderr
+    project = tmp_path / "demo"
+    shutil.copytree(built_project, project, symlinks=True)
+    (project / "tests" / "test_fails.py").write_text("def test_fails():\n    assert 2 + 2 == 5\n")
+    done = run_tolve("test", "--wheel", "--arch", HOST, cwd=project, env=docker_engine.env())
+    assert done.returncode == 1
+    [repaired] = os.listdir(project / "dist")
+    assert done.stdout.startswith(f"Testing wheel dist/{repaired} on {BUILDER}...\n")
+    assert "tests/test_speed.py::test_twice PASSED" in done.stdout
+    assert "FAILED tests/test_fails.py::test_fails - assert (2 + 2) == 5" in done.stdout
+    assert "Wheel tests passed" not in done.stdout
+    assert done.stderr.startswith("Traceback (most recent call last):\n")
+    assert "subprocess.CalledProcessError: Command '['docker', 'run', '--rm'," in done.stderr
+    assert done.stderr.endswith(" returned non-zero exit status 1.\n")
+
+
+def test_executable_runs_on_the_host(docker_engine, tmp_path):
+    project = new_project(tmp_path / "demo", {"demo/__main__.py": MAIN})
+    done = run_tolve("build", "--executable", "--arch", HOST, cwd=project,
+                     env=docker_engine.env())
+    assert done.returncode == 0, done.stdout + done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[:4] == [*PREPARATION,
+                         f"Building executables for {HOST} (glibc) with Python 3.11..."]
+    assert lines[-1] == f"Executable built for {HOST}"
+    # The builder's /bin/sh understands the script's [[ ]] test.
+    assert "[[" not in done.stdout + done.stderr
+
+    executable = project / "dist" / f"demo-{HOST}-cp311-cp311-glibc"
+    assert os.listdir(project / "dist") == [executable.name]
+    assert os.access(executable, os.X_OK)
+    ran = subprocess.run([executable, "hello", "world"], cwd=tmp_path, capture_output=True,
+                         text=True, timeout=120)
+    assert (ran.returncode, ran.stdout) == (0, "demo says hello world\n")
+    assert owners(project / "build") == {OWNER}
+    assert owners(project / "dist") == {OWNER}
