@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build pkg-config libtoml11-dev libtsl-ordered-map-dev
           libfmt-dev libutf8proc-dev libgtest-dev libgmock-dev bash patch
-          docker.io debootstrap)
+          docker.io debootstrap clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs tolve, then runs every test: the C++ suites (plain, then under
-# AddressSanitizer and UndefinedBehaviorSanitizer) and the Python suites
-# against the installed package.
+# AddressSanitizer and UndefinedBehaviorSanitizer), each fuzz target for a
+# short while, and the Python suites against the installed package.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./install.sh
@@ -14,6 +14,9 @@ for variant in plain sanitize; do
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 done
+
+# Each fuzz target for a short while, side by side, one a core.
+fuzz/run.sh 15
 
 # Run from outside the source tree, so `import tolve` finds the installed package.
 # The tests on the real Docker engine form one xdist group: one worker and one

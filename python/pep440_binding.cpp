@@ -71,6 +71,22 @@ py::str repr_of(const char* type, const std::string& text) {
   return py::str("<{}({!r})>").format(type, from_utf8(text));
 }
 
+// Equal to a clause or set that is the same, or to a text that reads as
+// one, as packaging compares them.
+template <typename Clauses>
+py::object equals(const Clauses& clauses, py::handle other) {
+  if (py::isinstance<Clauses>(other)) return py::bool_(clauses == other.cast<const Clauses&>());
+  std::optional<std::string> text;
+  if (PyUnicode_Check(other.ptr())) text = utf8(other);
+  if (py::isinstance<pep::Specifier>(other)) text = other.cast<const pep::Specifier&>().str();
+  if (!text) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+  try {
+    return py::bool_(clauses == Clauses::parse(*text));
+  } catch (const pep::InvalidSpecifier&) {
+    return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+  }
+}
+
 void bind_specifiers(py::module_& m) {
   py::class_<pep::Specifier>(m, "Specifier", built_by_new())
       .def(py::init([](py::handle text) { return pep::Specifier::parse(utf8(text)); }),
@@ -82,7 +98,10 @@ void bind_specifiers(py::module_& m) {
       .def("__contains__",
            [](const pep::Specifier& s, py::handle item) { return contains(s, item, std::nullopt); })
       .def("__str__", &pep::Specifier::str)
-      .def("__repr__", [](const pep::Specifier& s) { return repr_of("Specifier", s.str()); });
+      .def("__repr__", [](const pep::Specifier& s) { return repr_of("Specifier", s.str()); })
+      .def("__eq__", &equals<pep::Specifier>)
+      .def("__hash__",
+           [](const pep::Specifier& s) { return py::hash(from_utf8(s.canonical_str())); });
 
   py::class_<pep::SpecifierSet>(m, "SpecifierSet", built_by_new())
       .def(py::init([](py::handle text) { return pep::SpecifierSet::parse(utf8(text)); }),
@@ -96,7 +115,13 @@ void bind_specifiers(py::module_& m) {
                               py::handle item) { return contains(set, item, std::nullopt); })
       .def("__str__", &pep::SpecifierSet::str)
       .def("__repr__",
-           [](const pep::SpecifierSet& set) { return repr_of("SpecifierSet", set.str()); });
+           [](const pep::SpecifierSet& set) { return repr_of("SpecifierSet", set.str()); })
+      .def("__eq__", &equals<pep::SpecifierSet>)
+      .def("__hash__", [](const pep::SpecifierSet& set) {
+        py::set clauses;
+        for (const auto& clause : set.canonical_clauses()) clauses.add(from_utf8(clause));
+        return py::hash(py::frozenset(clauses));
+      });
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ void bind_requirement(py::module_& m) {
       .def("__hash__",
            [](const pep::Requirement& r) {
              return py::hash(py::make_tuple(
-                 pep::canonicalize_name(r.name), py::frozenset(py::cast(r.extras)), r.url,
-                 r.marker ? py::object(py::str(r.marker->str())) : py::none()));
+                 pep::canonicalize_name(r.name), py::frozenset(py::cast(r.canonical_extras())),
+                 r.url, r.marker ? py::object(py::str(r.marker->str())) : py::none()));
            })
       .def("__eq__", [](const pep::Requirement& r, const py::object& other) -> py::object {
         if (!py::isinstance<pep::Requirement>(other))
@@ -80,8 +80,9 @@ void bind_requirement(py::module_& m) {
 void bind_pep508(py::module_& m) {
   py::register_exception<pep::InvalidMarker>(m, "InvalidMarker", PyExc_ValueError);
   py::register_exception<pep::InvalidRequirement>(m, "InvalidRequirement", PyExc_ValueError);
+  // A KeyError naming the variable, as a failed lookup in the environment is.
   py::register_exception<pep::UndefinedEnvironmentName>(m, "UndefinedEnvironmentName",
-                                                        PyExc_ValueError);
+                                                        PyExc_KeyError);
   py::register_exception<pep::UndefinedComparison>(m, "UndefinedComparison", PyExc_ValueError);
   bind_marker(m);
   bind_requirement(m);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 #include "errors.h"
@@ -69,17 +70,24 @@ bool is_permission_error(const OsError& error) {
   return error.code == EACCES || error.code == EPERM;
 }
 
-// Empties the directory open as `directory`, found at `path`; works through
-// descriptors so that no entry is reached through a link swapped in meanwhile.
-void remove_contents(Directory& directory, const fs::path& path) {
+// Descriptors reach deeper than any path can name; so deep a tree is refused
+// as a path to it would be, before the recursion and the open descriptors,
+// one of each per level, run out.
+constexpr int kMaxDepth = PATH_MAX / 2;
+
+// Empties the directory open as `directory`, found at `path`, `depth` levels
+// below the tree's root; works through descriptors so that no entry is
+// reached through a link swapped in meanwhile.
+void remove_contents(Directory& directory, const fs::path& path, int depth = 0) {
   for (const std::string& name : directory.names(path)) {
     const fs::path entry = path / name;
     struct stat status;
     if (::fstatat(directory.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
       throw OsError(errno, entry.string());
     if (S_ISDIR(status.st_mode)) {
+      if (depth == kMaxDepth) throw OsError(ENAMETOOLONG, entry.string());
       Directory inner(open_directory(directory.fd(), name, entry), entry);
-      remove_contents(inner, entry);
+      remove_contents(inner, entry, depth + 1);
       if (::unlinkat(directory.fd(), name.c_str(), AT_REMOVEDIR) != 0)
         throw OsError(errno, entry.string());
     } else if (::unlinkat(directory.fd(), name.c_str(), 0) != 0) {

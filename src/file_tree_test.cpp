@@ -1,10 +1,13 @@
 #include "file_tree.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 
 #include "errors.h"
@@ -76,6 +79,57 @@ TEST_F(FileTreeTest, RemoveTreeFailsWithTheOperatingSystemsError) {
     }
   }
   fs::permissions("locked/inner", fs::perms::owner_all);
+}
+
+// A chain of directories "d/d/d/..." in the working directory, made and
+// removed through descriptors, as no path reaches so deep.
+int down(int fd) {
+  int inner = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+  ::close(fd);
+  return inner;
+}
+
+void make_chain(int depth) {
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < depth; ++i) {
+    ::mkdirat(fd, "d", 0700);
+    fd = down(fd);
+  }
+  ::close(fd);
+}
+
+void remove_chain(int depth) {
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < depth; ++i) fd = down(fd);
+  for (int i = 0; i < depth; ++i) {
+    int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY);
+    ::unlinkat(parent, "d", AT_REMOVEDIR);
+    ::close(fd);
+    fd = parent;
+  }
+  ::close(fd);
+}
+
+TEST_F(FileTreeTest, RemoveTreeRefusesATreeDeeperThanAnyPathNames) {
+  // Below "d", as many levels as a path of PATH_MAX characters can name.
+  const int deepest = PATH_MAX / 2 + 1;
+  // The removal holds a descriptor for each level.
+  rlimit files;
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_max < deepest + 100) GTEST_SKIP() << "too few descriptors allowed";
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  make_chain(deepest + 1);
+  try {
+    remove_tree("d");
+    ADD_FAILURE() << "removed";
+  } catch (const OsError& error) {
+    EXPECT_EQ(error.code, ENAMETOOLONG);
+  }
+  remove_chain(deepest + 1);
+  make_chain(deepest);
+  remove_tree("d");
+  EXPECT_FALSE(fs::exists("d"));
 }
 
 TEST_F(FileTreeTest, ExistsFollowsLinks) {

@@ -61,6 +61,13 @@ TEST_F(ShellGlobTest, LiteralPatternsMustExist) {
   EXPECT_EQ(match("dist"), path("dist"));
 }
 
+TEST_F(ShellGlobTest, AnyNumberOfPlainComponents) {
+  std::string deep;
+  for (int i = 0; i < 200000; ++i) deep += "a/";
+  EXPECT_EQ(match(deep + "*.whl"), std::nullopt);
+  EXPECT_EQ(match(deep + "a.whl"), std::nullopt);
+}
+
 TEST_F(ShellGlobTest, NamesComeInListingOrder) {
   for (int i = 0; i < 300; ++i) touch("dist/w" + std::to_string((i * 37) % 300) + ".whl");
   DIR* listing = opendir(path("dist").c_str());

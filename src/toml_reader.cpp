@@ -23,10 +23,18 @@ using Key = std::vector<std::string>;
 // What each key path of the document has been declared as so far.
 class Flags {
  public:
-  // Containers opened by dotted keys may not be reopened by later sections.
-  void add_pending(Key key) { pending_.push_back(std::move(key)); }
+  // Containers opened by dotted keys may not be reopened by later sections:
+  // the key's prefixes of `from` parts and more, once the section ends.
+  void add_pending(Key key, std::size_t from) { pending_.emplace_back(std::move(key), from); }
   void finalize_pending() {
-    for (const auto& key : pending_) node(key).explicit_nest = true;
+    for (const auto& [key, from] : pending_) {
+      auto* level = &root_;
+      for (std::size_t i = 0; i < key.size(); ++i) {
+        Node& current = (*level)[key[i]];
+        if (i + 1 >= from) current.explicit_nest = true;
+        level = &current.nested;
+      }
+    }
     pending_.clear();
   }
   // A new element of an array of tables starts with no flags.
@@ -46,6 +54,18 @@ class Flags {
   bool is_explicit(const Key& key) const {
     const Node* found = find(key);
     return found && found->explicit_nest;
+  }
+  // The length of the shortest prefix of `key`, of `from` parts or more,
+  // that is declared explicitly; 0 when there is none.
+  std::size_t first_explicit(const Key& key, std::size_t from) const {
+    const auto* level = &root_;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      auto it = level->find(key[i]);
+      if (it == level->end()) return 0;
+      if (i + 1 >= from && it->second.explicit_nest) return i + 1;
+      level = &it->second.nested;
+    }
+    return 0;
   }
   bool is_frozen(const Key& key) const {
     const auto* level = &root_;
@@ -87,7 +107,7 @@ class Flags {
   }
 
   std::map<std::string, Node> root_;
-  std::vector<Key> pending_;
+  std::vector<std::pair<Key, std::size_t>> pending_;
 };
 
 std::string dotted(const Key& key) {
@@ -211,6 +231,7 @@ class Reader {
     loc_.advance();
     skip_ws();
     auto name = key();
+    check_depth(name.size());
     if (flags_.is_explicit(name) || flags_.is_frozen(name)) {
       fail(fmt::format("Cannot declare {} twice", dotted(name)));
     }
@@ -225,6 +246,7 @@ class Reader {
     loc_.advance(2);
     skip_ws();
     auto name = key();
+    check_depth(name.size());
     if (flags_.is_frozen(name))
       fail(fmt::format("Cannot mutate immutable namespace {}", dotted(name)));
     flags_.unset_all(name);
@@ -236,14 +258,15 @@ class Reader {
   }
 
   void key_value_pair() {
+    depth_ = header_.size();
     auto [name, value] = key_and_value();
     Key parent = header_;
-    for (std::size_t i = 0; i + 1 < name.size(); ++i) {
-      parent.push_back(name[i]);
-      if (flags_.is_explicit(parent))
-        fail(fmt::format("Cannot redefine namespace {}", dotted(parent)));
-      flags_.add_pending(parent);
+    parent.insert(parent.end(), name.begin(), name.end() - 1);
+    if (auto length = flags_.first_explicit(parent, header_.size() + 1)) {
+      fail(fmt::format("Cannot redefine namespace {}",
+                       dotted(Key(parent.begin(), parent.begin() + length))));
     }
+    if (name.size() > 1) flags_.add_pending(parent, header_.size() + 1);
     if (flags_.is_frozen(parent)) {
       fail(fmt::format("Cannot mutate immutable namespace {}", dotted(parent)));
     }
@@ -257,20 +280,30 @@ class Reader {
     table->emplace(name.back(), std::move(value));
   }
 
+  // Tables and arrays nest by recursion wherever a document is read, written
+  // out or dropped: each key part and each bracket counts one level, and the
+  // levels are bounded, so a hostile document cannot exhaust the stack.
+  void check_depth(std::size_t depth) const {
+    if (depth > kMaxDepth) {
+      fail(fmt::format("Tables and arrays nest more than {} levels deep", kMaxDepth));
+    }
+  }
+
   std::pair<Key, TomlValue> key_and_value() {
     auto name = key();
+    check_depth(depth_ + name.size());
     if (peek() != '=') fail("Expected '=' after a key in a key/value pair");
     loc_.advance();
     skip_ws();
-    return {std::move(name), value()};
+    depth_ += name.size();
+    auto value = this->value();
+    depth_ -= name.size();
+    return {std::move(name), std::move(value)};
   }
 
   TomlValue value() {
     if (peek() == '[' || peek() == '{') {
-      // Arrays and inline tables nest by recursion: bound it, so a hostile
-      // document cannot exhaust the stack.
-      if (depth_ == kMaxDepth) fail("Arrays and inline tables nest too deeply");
-      ++depth_;
+      check_depth(++depth_);
       auto value = peek() == '[' ? array() : inline_table();
       --depth_;
       return value;
@@ -359,10 +392,10 @@ class Reader {
     return true;
   }
 
-  static constexpr int kMaxDepth = 400;
+  static constexpr std::size_t kMaxDepth = 400;
 
   td::location loc_;
-  int depth_ = 0;
+  std::size_t depth_ = 0;  // of the value being read
   TomlValue root_ = TomlTable{};
   Flags flags_;
   Key header_;

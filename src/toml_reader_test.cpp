@@ -64,9 +64,42 @@ TEST(TomlReader, BoundsTheNesting) {
     text += std::string(static_cast<std::size_t>(depth), close);
     return text;
   };
-  EXPECT_EQ(parse_toml(nested(400, '[', ']')).at("a").size(), 1u);
-  EXPECT_THROW(parse_toml(nested(401, '[', ']')), TomlDecodeError);
+  EXPECT_EQ(parse_toml(nested(399, '[', ']')).at("a").size(), 1u);
+  EXPECT_THROW(parse_toml(nested(400, '[', ']')), TomlDecodeError);
   EXPECT_THROW(parse_toml(nested(100000, '{', '}')), TomlDecodeError);
+}
+
+// Each key part opens a table, as each bracket does, and counts alike.
+TEST(TomlReader, BoundsTheNestingOfKeys) {
+  auto key = [](std::size_t parts) {
+    std::string text = "a";
+    for (std::size_t i = 1; i < parts; ++i) text += ".a";
+    return text;
+  };
+  EXPECT_NO_THROW(parse_toml("[" + key(400) + "]"));
+  EXPECT_NO_THROW(parse_toml("[" + key(399) + "]\nx = 1"));
+  EXPECT_NO_THROW(parse_toml("[[" + key(400) + "]]"));
+  EXPECT_NO_THROW(parse_toml("[" + key(300) + "]\n" + key(100) + " = 1"));
+  EXPECT_NO_THROW(parse_toml(key(397) + " = {b = [1]}"));
+  const std::string too_deep[] = {
+      "[" + key(401) + "]",      "[[" + key(100000) + "]]",
+      key(401) + " = 1",         "[" + key(300) + "]\n" + key(101) + " = 1",
+      key(398) + " = {b = [1]}", "a = {" + key(400) + " = 1}"};
+  for (const auto& text : too_deep) {
+    try {
+      parse_toml(text);
+      ADD_FAILURE() << "accepted " << text.substr(0, 40);
+    } catch (const TomlDecodeError& e) {
+      EXPECT_NE(std::string(e.what()).find("nest more than 400 levels deep"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST(TomlReader, DottedKeysStillCannotReopenATable) {
+  EXPECT_THROW(parse_toml("[a]\nb.c.d = 1\n[a.b.c]"), TomlDecodeError);
+  EXPECT_THROW(parse_toml("[a.b.c]\n[a]\nb.c.d = 1"), TomlDecodeError);
+  EXPECT_NO_THROW(parse_toml("[a]\nb.c.d = 1\nb.c.e = 2\n[a.x]"));
 }
 
 TEST(TomlReader, ErrorNamesTheFaultItsLineAndColumn) {

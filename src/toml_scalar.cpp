@@ -101,6 +101,12 @@ TomlValue parse_token(td::location& token) {
     case toml::value_t::boolean:
       return take(td::parse_boolean(token));
     case toml::value_t::integer:
+      // toml11 overflows reading a long binary number, even one of zeros:
+      // only its spelling is checked here, `check` reads the number.
+      if (token.end() - token.iter() > 2 && token.iter()[1] == 'b') {
+        if (!td::lex_bin_int::invoke(token)) throw Invalid{0, "Invalid value"};
+        return TomlValue(toml::integer(0));
+      }
       return take(td::parse_integer(token));
     case toml::value_t::floating:
       return take(td::parse_floating(token));
@@ -119,8 +125,8 @@ TomlValue parse_token(td::location& token) {
   }
 }
 
-// toml11 wraps integers that do not fit in 64 bits.
-void check_integer(std::string token) {
+// The number, read again: toml11 wraps integers that do not fit in 64 bits.
+std::int64_t read_integer(std::string token) {
   std::erase(token, '_');
   int base = 10;
   std::string_view digits = token;
@@ -136,6 +142,7 @@ void check_integer(std::string token) {
   if (error != std::errc() || end != digits.data() + digits.size()) {
     throw Invalid{0, "Integer does not fit in 64 bits"};
   }
+  return number;
 }
 
 // toml11 reads a float that overflows as the largest finite one; Python
@@ -157,7 +164,7 @@ void check_time(const toml::local_time& time) {
 
 void check(TomlValue& value, const std::string& token) {
   if (value.is_integer()) {
-    check_integer(token);
+    value = read_integer(token);
   } else if (value.is_floating()) {
     value = read_float(token, value.as_floating());
   } else if (value.is_local_date()) {

@@ -32,6 +32,18 @@ TEST(TomlScalar, RejectsBrokenTokens) {
   }
 }
 
+// Any number of leading zeros, with the value read whole, in every base.
+TEST(TomlScalar, ReadsLongIntegersOfSmallValue) {
+  const std::string zeros(100, '0');
+  EXPECT_EQ(read_value("0b" + zeros + "1_0").first.as_integer(), 2);
+  EXPECT_EQ(read_value("0b0_0_" + zeros + ")").first.as_integer(), 0);
+  EXPECT_EQ(read_value("0o" + zeros + "17").first.as_integer(), 15);
+  EXPECT_EQ(read_value("0x" + zeros + "fF").first.as_integer(), 255);
+  EXPECT_THROW(read_value("0b1" + zeros), Invalid);
+  EXPECT_THROW(read_value("0b" + zeros + "2"), Invalid);
+  EXPECT_THROW(read_value("0b_1"), Invalid);
+}
+
 TEST(TomlScalar, ReadsKeyParts) {
   EXPECT_EQ(read_key("a-b_1.c"), (std::pair<std::string, std::size_t>{"a-b_1", 5}));
   EXPECT_EQ(read_key("\"a.b\\u0041\" ="), (std::pair<std::string, std::size_t>{"a.bA", 11}));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toml_reader.h"
+
 namespace tolve {
 namespace {
 
@@ -65,6 +67,16 @@ TEST(ValueText, WritesValuesAsPythonDoes) {
 TEST(ValueRepr, QuotesTopLevelText) {
   EXPECT_EQ(value_repr(TomlValue("build")), "'build'");
   EXPECT_EQ(value_repr(list({"build"})), "['build']");
+}
+
+// As deep as the reader lets a document nest, keys and brackets both.
+TEST(ValueRepr, WritesTheDeepestDocument) {
+  std::string key = "a";
+  for (int i = 1; i < 200; ++i) key += ".a";
+  std::string text = key + " = " + std::string(199, '[') + "1" + std::string(199, ']');
+  std::string repr = value_repr(parse_toml(text));
+  EXPECT_EQ(repr.substr(0, 12), "{'a': {'a': ");
+  EXPECT_EQ(repr.size(), 200 * 7 + 199 * 2 + 1);
 }
 
 }  // namespace

@@ -200,6 +200,32 @@ def test_build_requirements_the_project_lacks_are_named(project):
     assert result.returncode == 1
 
 
+def test_build_requirement_with_arbitrary_equality_and_a_bound(project):
+    document = matching()
+    document["build-system"]["requires"] = ["setuptools===77.0.3, >=77"]
+    write(project, document)
+    result = check(project)
+    assert (result.returncode, result.stderr) == (0, "")
+
+
+DEEP_MARKER = "(" * 12000 + "os_name == 'a'" + ")" * 12000
+
+
+@pytest.mark.parametrize(
+    "change",
+    [with_test_extra(f"pytest; {DEEP_MARKER}"),
+     setting([f"setuptools>=77; {DEEP_MARKER}"], "build-system", "requires")],
+    ids=["test extra", "build requirement"],
+)
+def test_a_deeply_nested_marker_is_an_invalid_requirement(project, change):
+    document = matching()
+    change(document)
+    write(project, document)
+    result = check(project)
+    assert result.returncode == 1
+    assert "InvalidRequirement: Marker expression is nested more than 200 levels deep" in result.stderr
+
+
 @pytest.mark.parametrize("tool", ["pyright", "ruff"])
 def test_exclude_lists_need_the_template_entries_only(project, tool):
     expected = template_value("tool", tool, "exclude")

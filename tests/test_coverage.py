@@ -130,6 +130,12 @@ def test_marker_covers(exp, act, covers):
     assert _marker_covers(exp, Marker(act), ">=3.11") is covers
 
 
+def test_markers_under_a_requires_python_without_lower_bound():
+    # The environments then hold "==3.11", which is no version: compared as a text.
+    assert _marker_covers(None, Marker("python_version != '3.13'"), "==3.11") is True
+    assert _marker_covers(None, Marker("python_version == '3.11'"), "==3.11") is False
+
+
 @pytest.mark.parametrize(
     "spec, minimum",
     [(">=3.9,<4", "3.9"), (">=3.10,==3.9", "3.9"), ("<4", None), ("~=3.10", None), (">3.9", None),

@@ -5,12 +5,9 @@ cases compare validity, normal forms, ordering, containment and text forms.
 Where we differ from it on purpose, the difference has its own test.
 """
 
-import itertools
-
 import packaging.specifiers as ref_specifiers
 import packaging.version as ref_version
 import pytest
-from packaging.utils import canonicalize_version
 from hypothesis import HealthCheck, assume, given, settings
 from hypothesis import strategies as st
 
@@ -126,24 +123,6 @@ def clause_texts(draw, small=False):
 def set_texts(draw, small=False):
     clauses = draw(st.lists(clause_texts(small), max_size=3))
     return ",".join(clauses)
-
-
-def compatible_prefix_differs(set_text):
-    """Whether `packaging` reads the prefix of a "~=" clause from its raw
-    spelling differently from the parsed version (see the test of it below)."""
-    for clause in ref_specifiers.SpecifierSet(set_text):
-        if clause.operator != "~=":
-            continue
-        parts = ref_specifiers._version_split(clause.version)
-        kept = list(itertools.takewhile(ref_specifiers._is_not_suffix, parts))[:-1]
-        raw_prefix = canonicalize_version(ref_specifiers._version_join(kept), strip_trailing_zero=False)
-        parsed = ref_version.Version(clause.version)
-        prefix = canonicalize_version(
-            f"{parsed.epoch}!" + ".".join(map(str, parsed.release[:-1])), strip_trailing_zero=False
-        )
-        if raw_prefix != prefix:
-            return True
-    return False
 
 
 # --- versions ----------------------------------------------------------------
@@ -268,7 +247,6 @@ def test_version_order_like_packaging(a, b):
         ("~=V1.4.5", "~=", "V1.4.5"),
         ("!=1.0+Local", "!=", "1.0+Local"),
         ("=== =1", "===", "=1"),
-        ("===", "===", ""),
     ],
 )
 def test_specifier_keeps_operator_and_version_as_written(text, operator, version):
@@ -279,7 +257,7 @@ def test_specifier_keeps_operator_and_version_as_written(text, operator, version
 
 @pytest.mark.parametrize(
     "text", ["3.11", "=>3.11", "~=3", "~=1.0+abc", ">=1.0+abc", "<1.*", "==1.0a1.*", "===a b",
-             "===a;", ">= 1 .0"]
+             "===a;", "===", ">= 1 .0", "~=1.0.po\u017ft1"]
 )
 def test_invalid_specifier_names_the_clause(text):
     with pytest.raises(InvalidSpecifier) as error:
@@ -331,6 +309,31 @@ def test_set_yields_clauses_in_written_order():
     assert len(SpecifierSet()) == 0 and str(SpecifierSet(" , ")) == ""
 
 
+@pytest.mark.parametrize(
+    "a, b",
+    [(">=1", ">=1.0"), ("==1.0", "==1.0.0"), ("~=1.0", "~=1.0.0"), ("==1.*", "==1.0.*"),
+     ("===a", "===A"), (">=1,<2", "<2.0, >=1,>=1.0"), ("", " , "), (">=1", ">1")],
+)
+def test_equality_like_packaging(a, b):
+    equal = ref_specifiers.SpecifierSet(a) == ref_specifiers.SpecifierSet(b)
+    assert (SpecifierSet(a) == SpecifierSet(b)) is equal
+    assert (SpecifierSet(a) == b) is equal
+    if equal:
+        assert hash(SpecifierSet(a)) == hash(SpecifierSet(b))
+    if "," not in a + b and a.strip() and b.strip():
+        equal = ref_specifiers.Specifier(a) == ref_specifiers.Specifier(b)
+        assert (Specifier(a) == Specifier(b)) is (Specifier(a) == b) is equal
+        assert (SpecifierSet(a) == Specifier(b)) is equal
+        if equal:
+            assert hash(Specifier(a)) == hash(Specifier(b))
+
+
+def test_equality_with_other_things():
+    assert SpecifierSet(">=1") != "not a specifier"
+    assert Specifier(">=1") != 1
+    assert SpecifierSet(">=1") != Version("1")
+
+
 def test_contains_takes_versions_and_texts():
     spec = SpecifierSet(">=1.0")
     assert Version("1.5") in spec and "1.5" in spec and "0.5" not in spec
@@ -339,22 +342,21 @@ def test_contains_takes_versions_and_texts():
         spec.contains(1.5)
 
 
-# Deliberate differences from packaging 26.2.
+@pytest.mark.parametrize("text", ["~=v2.2", "~=2.2.A1", "~=2.2.pre1"])
+def test_compatible_release_reads_its_prefix_from_the_parsed_version(text):
+    # A "v", capitals or separators before a suffix do not change the prefix.
+    assert Specifier(text).contains("2.5") is ref_specifiers.Specifier(text).contains("2.5") is True
 
 
-def test_compatible_release_reads_its_prefix_from_the_parsed_version():
-    # packaging takes the prefix of "~=" from the text as written, so a "v",
-    # capitals or separators before a suffix change what the clause matches.
-    for text, version in [("~=v2.2", "2.5"), ("~=2.2.A1", "2.5"), ("~=2.2.pre1", "2.5")]:
-        assert Specifier(text).contains(version)
-        assert Specifier(text).contains(version) is not ref_specifiers.Specifier(text).contains(version)
+# Deliberate differences from packaging 26.4.
 
 
-def test_compatible_release_letters_are_ascii():
-    # packaging accepts this clause (a long s in "post") and then fails with an
-    # AssertionError when asked whether it contains anything.
-    with pytest.raises(InvalidSpecifier):
-        Specifier("~=1.0.po\u017ft1")
+def test_sets_are_equal_whatever_the_spelling_of_their_clauses():
+    # packaging compares the clauses sorted by their spelling, so a spelling
+    # that sorts elsewhere ("01.0a1" before "1.0") pairs unequal clauses.
+    a, b = "==1.0,==1.0a1", "==1.0,==01.0a1"
+    assert SpecifierSet(a) == SpecifierSet(b)
+    assert ref_specifiers.SpecifierSet(a) != ref_specifiers.SpecifierSet(b)
 
 
 def test_set_keeps_its_order_after_being_written():
@@ -400,7 +402,6 @@ ITEMS = st.one_of(
 @given(set_texts(small=True), ITEMS, st.sampled_from([None, True, False]))
 def test_containment_like_packaging(spec, item, prereleases):
     assume(outcome(ref_specifiers.SpecifierSet, spec)[0] == "ok")
-    assume(not compatible_prefix_differs(spec))
     ours, ref = SpecifierSet(spec), ref_specifiers.SpecifierSet(spec)
     expected = ref.contains(item, prereleases=prereleases)
     assert ours.contains(item, prereleases=prereleases) is expected

@@ -38,21 +38,21 @@ def environment(**values):
 
 
 def outcome(parse, text):
-    """The parsed object, or the error as ("invalid", message).
-
-    packaging lets Python's own SyntaxError escape for string literals that
-    Python rejects; the message is then not compared.
-    """
+    """The parsed object, or the error as ("invalid", message)."""
     try:
         return parse(text)
     except ValueError as e:
         return ("invalid", str(e))
-    except SyntaxError:
-        return ("invalid", None)
 
 
 def same_rejection(ours, theirs):
-    return isinstance(ours, tuple) and (theirs[1] is None or ours == theirs)
+    """Both reject alike. Where the set rejects a clause, packaging's message
+    does not show the text, ours does, after the same first line."""
+    if not isinstance(ours, tuple):
+        return False
+    if theirs[1].startswith("Invalid specifier:"):
+        return ours[1].split("\n")[0] == theirs[1]
+    return ours == theirs
 
 
 def requirement_parts(r):
@@ -92,7 +92,6 @@ VALID_REQUIREMENTS = [
     "requests",
     "  Foo_Bar.baz  ",
     "foo_",
-    "foo\n",
     "foo[Bar, baz ]",
     "foo[]",
     "foo >= 1.0, <2",
@@ -102,7 +101,10 @@ VALID_REQUIREMENTS = [
     "foo!=1.0+local.7",
     "foo~=1.4.5a4",
     "foo===weird",
-    "foo===",
+    "foo===a, >=1",
+    "foo===a,>= 1",
+    "foo (===a, >=1)",
+    "foo===a,,>=1",
     "foo>=1.0rc1.post2.dev3",
     "foo>= 1.0",
     "foo>=\u00a01.0",
@@ -114,7 +116,6 @@ VALID_REQUIREMENTS = [
     "foo @ file:///x ; sys_platform == 'linux'",
     "foo@git+https://g/x.git@v1",
     "foo @ u;x",
-    "foo @ u\n",
     "name[quux, strange];python_version<'2.7' and platform_version=='2'",
     "pip @ https://github.com/pypa/pip/archive/1.3.1.zip#sha1=da9234ee9982d4bbb3c72346a6de940a148ea686",
 ]
@@ -143,8 +144,20 @@ INVALID_REQUIREMENTS = [
     "foo; os_name not 'a'",
     "foo; os_name notin 'a'",
     "foo; (os_name == 'a'",
+    "foo\n",
+    "foo>=1\n",
     "foo\n\n",
     "foo\r\n",
+    "foo===",
+    "foo==1.0a1.*",
+    "foo<0!",
+    "foo @ u\n",
+    "foo @ u\r",
+    "foo @ https://example.com/na\nme.whl",
+    "foo @ https://example.com/na\rme.whl",
+    "foo @ u\u00a0x",
+    "foo===a, >=1 bar",
+    "foo; " + "(" * 201 + "os_name == 'a'" + ")" * 201,
 ]
 
 
@@ -158,7 +171,7 @@ def test_invalid_requirement_raises_its_own_value_error(text):
     with pytest.raises(config.InvalidRequirement) as caught:
         config.Requirement(text)
     assert isinstance(caught.value, ValueError)
-    assert text.rstrip("\n") in str(caught.value)
+    assert text in str(caught.value)
 
 
 def test_requirement_fields_have_python_types():
@@ -181,6 +194,9 @@ def test_requirement_fields_have_python_types():
         ("foo; os_name == 'a'", "foo;os_name=='a'", True),
         ("foo; os_name == 'a'", "foo", False),
         ("foo @ u", "foo @ v", False),
+        ("urllib3[secure]", "urllib3[SECURE]", True),
+        ("foo[A_b,c]>=1.0", "foo[c,a.b]>=1", True),
+        ("foo[a]", "foo[b]", False),
     ],
 )
 def test_requirement_equality_matches_packaging(a, b, equal):
@@ -192,9 +208,14 @@ def test_requirement_equality_matches_packaging(a, b, equal):
 
 
 def test_clause_that_only_the_set_rejects_names_the_requirement():
-    # "===" takes the comma into its version; packaging raises InvalidSpecifier here.
-    with pytest.raises(config.InvalidRequirement, match="foo===1,2"):
+    # "===" takes the comma into its version and the set then rejects "2";
+    # packaging's message stops at the clause, ours goes on to show the text.
+    with pytest.raises(packaging.requirements.InvalidRequirement) as theirs:
+        packaging.requirements.Requirement("foo===1,2")
+    with pytest.raises(config.InvalidRequirement) as ours:
         config.Requirement("foo===1,2")
+    assert str(ours.value).split("\n")[0] == str(theirs.value) == "Invalid specifier: '2'"
+    assert "foo===1,2" in str(ours.value)
 
 
 # -- names ----------------------------------------------------------------------------------------
@@ -234,7 +255,6 @@ MARKERS = [
     "'a' in dependency_groups",
     "os_name=='\\x41\\t'",
     "  os_name == 'a'  ",
-    "os_name == 'a'\n",
     "implementation_name === 'cpython'",
     "python_version ~= '3.8'",
     "python_version ~= '3'",
@@ -248,15 +268,23 @@ MARKERS = [
     "platform_machine < 'z'",
     "platform_machine <= 'x86_64'",
     "os_name == sys_platform",
+    "extra == os_name",
+    "python_version == extra",
+    "'X_y' in extras",
+    "'A.b' not in dependency_groups",
+    "((os_name == 'a' or os_name == 'b')) and os_name == 'c'",
+    "(extra == 'Foo.Bar')",
+    "os_name == 'x' or (extra == 'Foo.Bar')",
+    "os_name == '\"'",
 ]
 
 ENVIRONMENTS = [
     ENVIRONMENT,
     environment(python_version="3.8", python_full_version="3.8.0", sys_platform="win32"),
-    environment(python_version="==3.11", python_full_version="==3.11.0"),
     environment(python_full_version="3.11.0+", os_name="nt"),
     environment(extra="foo_bar", extras="X,Foo-Bar", dependency_groups="A_b"),
-    environment(platform_release="6.1.0-13-amd64", implementation_version="3.12.0b1"),
+    environment(platform_release="6.1.0-13", implementation_version="3.12.0b1"),
+    environment(extra="os_name"),
 ]
 
 
@@ -285,7 +313,12 @@ INVALID_MARKERS = [
     "os_name==os_namex",
     "python_version ~ '3'",
     "os_name == 'a' andos_name == 'b'",
+    "os_name == 'a'\n",
     "os_name == 'a'\n\n",
+    "os_name == 'a\\'",
+    "os_name == 'a\nb'",
+    "os_name == '\\xZZ'",
+    "(" * 201 + "os_name == 'a'" + ")" * 201,
 ]
 
 
@@ -299,19 +332,26 @@ def test_invalid_marker_matches_packaging(text):
     assert str(ours.value) == str(theirs.value)
 
 
-@pytest.mark.parametrize(
-    "text",
-    [
-        "os_name == 'a\\'",
-        "os_name == 'a\nb'",
-        "os_name == '\\N{DIGIT ONE}'",
-        "os_name == '\\xZZ'",
-        "os_name == '\\ud800'",
-    ],
-)
-def test_string_literals_python_rejects_are_invalid_markers(text):
-    # packaging lets Python's own SyntaxError or ValueError escape here.
-    with pytest.raises(config.InvalidMarker, match="Invalid string literal"):
+def nested(depth):
+    return "(" * depth + "os_name == 'a'" + ")" * depth
+
+
+def test_deep_nesting_is_an_invalid_marker_not_a_crash():
+    assert str(config.Marker(nested(200))) == 'os_name == "a"'
+    assert config.Requirement("foo; " + nested(200)).marker.evaluate({"os_name": "a"}) is True
+    limit = "Marker expression is nested more than 200 levels deep"
+    with pytest.raises(config.InvalidMarker, match=limit):
+        config.Marker(nested(12000))
+    with pytest.raises(config.InvalidRequirement, match=limit):
+        config.Requirement("foo; " + nested(12000))
+
+
+@pytest.mark.parametrize("text", ["os_name == '\\N{DIGIT ONE}'", "os_name == '\\ud800'"])
+def test_string_literals_without_a_utf8_value_are_invalid_markers(text):
+    # packaging accepts a named escape (we carry no table of names) and a lone
+    # surrogate (which no UTF-8 text holds).
+    packaging.markers.Marker(text)
+    with pytest.raises(config.InvalidMarker, match="Invalid quoted string"):
         config.Marker(text)
 
 
@@ -337,12 +377,13 @@ def test_markers_compare_and_hash_by_text_form():
 def test_evaluation_uses_exactly_the_given_variables():
     marker = config.Marker("sys_platform == 'linux' and extra == ''")
     assert marker.evaluate({"sys_platform": "linux"}) is True
-    with pytest.raises(config.UndefinedEnvironmentName, match="os_name"):
+    with pytest.raises(config.UndefinedEnvironmentName) as missing:
         config.Marker("os_name == 'posix'").evaluate({"sys_platform": "linux"})
+    assert missing.value.args == ("os_name",)
     assert config.Marker("extra == ''").evaluate({"extra": None}) is True
     with pytest.raises(TypeError, match="python_version"):
         marker.evaluate({"python_version": 3.11})
-    assert issubclass(config.UndefinedEnvironmentName, ValueError)
+    assert issubclass(config.UndefinedEnvironmentName, KeyError)
     assert issubclass(config.UndefinedComparison, ValueError)
 
 
@@ -352,7 +393,6 @@ def test_evaluation_uses_exactly_the_given_variables():
         # The environments the configuration check builds, "==3.11" included.
         ("python_version >= '3.12'", {"python_version": "3.11"}, False),
         ("python_version >= '3.12'", {"python_version": "==3.11"}, False),
-        ("python_version != '3.12'", {"python_version": "==3.11"}, False),
         ("python_version == '==3.11'", {"python_version": "==3.11"}, False),
         ("python_version === '==3.11'", {"python_version": "==3.11"}, True),
         ("python_full_version >= '3.11'", {"python_full_version": "3.11.0"}, True),
@@ -367,33 +407,40 @@ def test_evaluation_in_sparse_environments(text, env, result):
 # -- where packaging is wrong ---------------------------------------------------------------------
 
 
+def test_text_form_of_a_backslash_reads_back():
+    text = "os_name == '\\\\'"
+    assert str(packaging.markers.Marker(text)) == 'os_name == "\\"'
+    marker = config.Marker(text)
+    assert str(marker) == 'os_name == "\\\\"'
+    assert config.Marker(str(marker)) == marker
+
+
+def test_text_form_of_a_value_holding_both_quotes():
+    # packaging cannot write this value at all.
+    text = "os_name == '\\x27\"'"
+    with pytest.raises(ValueError):
+        str(packaging.markers.Marker(text))
+    marker = config.Marker(text)
+    assert config.Marker(str(marker)) == marker
+    assert marker.evaluate(environment(os_name="'\"")) is True
+
+
 @pytest.mark.parametrize(
-    ("text", "ours", "theirs"),
+    ("text", "env", "result"),
     [
-        # Doubled parentheses: packaging drops the pair that the "or" needs.
-        (
-            "((os_name == 'a' or os_name == 'b')) and os_name == 'c'",
-            '(os_name == "a" or os_name == "b") and os_name == "c"',
-            'os_name == "a" or os_name == "b" and os_name == "c"',
-        ),
-        # Extra names inside parentheses are normalised too.
-        ("(extra == 'Foo.Bar')", 'extra == "foo-bar"', 'extra == "Foo.Bar"'),
-        # A value holding a double quote or a backslash is written so that it reads back.
-        ("os_name == '\"'", "os_name == '\"'", 'os_name == """'),
-        ("os_name == '\\\\'", 'os_name == "\\\\"', 'os_name == "\\"'),
+        # The configuration check's environments hold e.g. "==3.11".
+        ("python_version != '3.12'", {"python_version": "==3.11"}, True),
+        ("python_version == '3.11'", {"python_version": "==3.11"}, False),
+        ("python_version ~= '3.11'", {"python_version": "==3.11"}, "undefined comparison"),
+        # A Debian kernel's release.
+        ("platform_release != '6.1'", {"platform_release": "6.1.0-13-amd64"}, True),
+        ("platform_release >= '6.1'", {"platform_release": "6.1.0-13-amd64"}, False),
     ],
 )
-def test_text_forms_that_read_back_where_packaging_does_not(text, ours, theirs):
-    assert str(packaging.markers.Marker(text)) == theirs
-    marker = config.Marker(text)
-    assert str(marker) == ours
-    assert config.Marker(ours) == marker
-
-
-def test_extra_in_parentheses_is_normalised():
-    text = "os_name == 'x' or (extra == 'Foo.Bar')"
-    assert config.Marker(text).evaluate(environment(extra="foo-bar")) is True
-    assert packaging.markers.Marker(text).evaluate(environment(extra="foo-bar")) is False
+def test_version_variable_holding_no_version_compares_as_text(text, env, result):
+    # packaging takes every version clause to miss such a value, so "!=" is false.
+    assert evaluation(config.Marker(text), env) == result
+    assert packaging.markers.Marker(text).evaluate(environment(**env)) is False
 
 
 # -- generated cases ------------------------------------------------------------------------------
@@ -465,12 +512,7 @@ def marker_expressions(depth=2):
 
 def packaging_writes_it_soundly(text):
     """Whether none of the cases where packaging's text form goes wrong can arise."""
-    squeezed = text.replace(" ", "").replace("\t", "")
-    return (
-        "((" not in squeezed
-        and not ("(" in text and "extra" in text)
-        and not ("'" in text and '"' in text)
-    )
+    return "\\" not in text and not ("'" in text and '"' in text)
 
 
 markers = marker_expressions().filter(packaging_writes_it_soundly)
@@ -542,15 +584,6 @@ TOKENS = MARKER_TOKENS + ["foo", "Foo_Bar", "a", "[", "]", ",", "1.0", "1", ".*"
 @settings(max_examples=1500, suppress_health_check=[HealthCheck.too_slow])
 @given(st.lists(st.sampled_from(TOKENS), max_size=14).map("".join))
 def test_token_soup_requirements_match_packaging(text):
-    try:
-        packaging.requirements.Requirement(text)
-    except (packaging.requirements.InvalidRequirement, SyntaxError):
-        pass
-    except ValueError:
-        # packaging lets a clause that the set rejects escape as InvalidSpecifier.
-        with pytest.raises(config.InvalidRequirement):
-            config.Requirement(text)
-        return
     assert_requirement_like_packaging(text)
 
 

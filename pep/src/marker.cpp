@@ -59,40 +59,49 @@ std::string variable_name(std::string_view spelling) {
   return name;
 }
 
-// Extra names compare in their normalised form.
-void normalise_extra(Comparison& c) {
-  if (c.lhs.is_variable && c.lhs.text == "extra") {
-    c.rhs = {canonicalize_name(c.rhs.text), false};
-  } else if (c.rhs.is_variable && c.rhs.text == "extra") {
-    c.lhs = {canonicalize_name(c.lhs.text), false};
+// Extra names compare in their normalised form, and so do the names looked
+// for in a list of names; a variable on the other side stays as it is.
+void normalise_names(Comparison& c) {
+  if (c.lhs.is_variable && c.lhs.text == "extra" && !c.rhs.is_variable) {
+    c.rhs.text = canonicalize_name(c.rhs.text);
+  } else if (c.rhs.is_variable && !c.lhs.is_variable &&
+             (c.rhs.text == "extra" || holds_names(c.rhs.text))) {
+    c.lhs.text = canonicalize_name(c.lhs.text);
   }
 }
+
+// Parentheses nest by recursion; Python's own parser stops at this depth too.
+constexpr int kMaxNesting = 200;
 
 class Parser {
  public:
   explicit Parser(detail::Scanner& scanner) : s_(scanner) {}
 
   // marker = atom (("and" | "or") atom)*
-  Node expression() {
+  Node expression(int depth = 0) {
     Node node;
-    node.terms.push_back(atom());
+    node.terms.push_back(atom(depth));
     while (auto op = s_.boolean_op()) {
       node.joins.push_back(*op == "or" ? Join::kOr : Join::kAnd);
-      node.terms.push_back(atom());
+      node.terms.push_back(atom(depth));
     }
     return node;
   }
 
  private:
   // atom = "(" marker ")" | comparison, blanks allowed around either
-  Node atom() {
+  Node atom(int depth) {
     s_.skip_blanks();
     Node node;
     if (s_.peek('(')) {
+      if (depth >= kMaxNesting) {
+        s_.fail("Marker expression is nested more than " + std::to_string(kMaxNesting) +
+                " levels deep");
+      }
       std::size_t open = s_.position();
       s_.skip('(');
       s_.skip_blanks();
-      node = expression();
+      node = expression(depth + 1);
       s_.skip_blanks();
       if (!s_.skip(')')) {
         s_.fail("Expected matching RIGHT_PARENTHESIS for LEFT_PARENTHESIS, after marker expression",
@@ -113,7 +122,7 @@ class Parser {
     s_.skip_blanks();
     c.rhs = operand();
     s_.skip_blanks();
-    normalise_extra(c);
+    normalise_names(c);
     return c;
   }
 
@@ -122,7 +131,7 @@ class Parser {
     std::size_t start = s_.position();
     if (auto literal = s_.quoted_string()) {
       auto value = detail::decode_python_string(*literal);
-      if (!value) s_.fail("Invalid string literal", start, s_.position());
+      if (!value) s_.fail("Invalid quoted string", start, s_.position());
       return {std::move(*value), false};
     }
     s_.fail("Expected a marker variable or quoted string");
@@ -191,9 +200,7 @@ class Evaluator {
     if (key == "extra") {
       return it == environment_.end() || it->second.empty() ? "" : canonicalize_name(it->second);
     }
-    if (it == environment_.end()) {
-      throw UndefinedEnvironmentName(quoted(key) + " does not exist in evaluation environment.");
-    }
+    if (it == environment_.end()) throw UndefinedEnvironmentName(key);
     // An interpreter built from an untagged checkout reports e.g. "3.11.0+".
     if (key == "python_full_version" && !it->second.empty() && it->second.back() == '+') {
       return it->second + "local";
@@ -202,17 +209,23 @@ class Evaluator {
   }
 
   // The variable's value stands on its side; the other side's text is the
-  // key when neither side is a variable.
+  // key when neither side is a variable. A version clause decides when the
+  // two sides form one, unless the value on its left side is not a version:
+  // then, as for every other variable, the texts compare.
   bool compare(const Comparison& c) const {
     std::string key = c.lhs.is_variable ? c.lhs.text : c.rhs.text;
     std::string lhs = c.lhs.is_variable ? lookup(key) : c.lhs.text;
     std::string rhs = c.lhs.is_variable ? c.rhs.text : lookup(key);
+    // A list of names is a set, which the texts of an environment cannot hold.
     if (holds_names(key)) {
-      lhs = canonicalize_name(lhs);
-      rhs = canonicalize_name(rhs);
+      throw UndefinedComparison("Marker " + quoted(key) + " must be a set, not " + quoted(rhs) +
+                                ".");
     }
     if (holds_version(key)) {
-      if (auto clause = version_clause(c.op, rhs)) return clause->contains(lhs, true);
+      if (auto clause = version_clause(c.op, rhs)) {
+        if (!c.lhs.is_variable || clause->op() == "===") return clause->contains(lhs, true);
+        if (auto version = Version::try_parse(lhs)) return clause->contains(*version, true);
+      }
     }
     return compare_texts(c.op, lhs, rhs);
   }

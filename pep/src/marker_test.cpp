@@ -53,14 +53,19 @@ INSTANTIATE_TEST_SUITE_P(
         TextForm{"os_name not  in 'abc'", "os_name not in \"abc\""},
         TextForm{"os_name in \"a'b\"", "os_name in \"a'b\""},
         TextForm{"os_name == '\"'", "os_name == '\"'"},
-        TextForm{"extras == 'x' and dependency_groups == 'y'",
-                 "extras == \"x\" and dependency_groups == \"y\""},
+        TextForm{"extras == 'X_y' and dependency_groups == 'y'",
+                 "extras == \"X_y\" and dependency_groups == \"y\""},
+        // A name looked for in a list of names is normalised, as extra names are.
+        TextForm{"'X_y' in extras or 'A.b' not in dependency_groups",
+                 "\"x-y\" in extras or \"a-b\" not in dependency_groups"},
+        // A variable opposite "extra" stays a variable.
+        TextForm{"extra == os_name", "extra == os_name"},
+        TextForm{"python_version == extra", "python_version == extra"},
         // Values are written so that they read back as themselves.
         TextForm{"os_name=='\\x41\\t\\u00e9\\\\\\n'", "os_name == \"A\t\xc3\xa9\\\\\\n\""},
         TextForm{"os_name == '\"' or os_name == '\\x22\\x27'",
                  "os_name == '\"' or os_name == \"\\x22'\""},
         TextForm{"  os_name == 'a'  ", "os_name == \"a\""},
-        TextForm{"os_name == 'a'\n", "os_name == \"a\""},
         TextForm{"implementation_name === 'cpython'", "implementation_name === \"cpython\""}));
 
 struct Rejected {
@@ -106,19 +111,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "   ^"},
         Rejected{"os_name not 'a'",
                  "Expected 'in' after 'not'\n    os_name not 'a'\n                ^"},
+        Rejected{"os_name == 'a'\n",
+                 "Expected end of marker expression\n    os_name == 'a'\n\n                  ^"},
         Rejected{"os_name == 'a' andos_name == 'b'",
                  "Expected end of marker expression\n    os_name == 'a' andos_name == 'b'\n      "
                  "             ^"},
         Rejected{"os_name == 'a\\'",
-                 "Invalid string literal\n    os_name == 'a\\'\n    "
+                 "Invalid quoted string\n    os_name == 'a\\'\n    "
                  "           ~~~~^"},
         Rejected{"os_name == 'a\nb'",
-                 "Invalid string literal\n    os_name == 'a\nb'\n               ~~~~~^"},
+                 "Invalid quoted string\n    os_name == 'a\nb'\n               ~~~~~^"},
         Rejected{"os_name == '\\N{DIGIT ONE}'",
-                 "Invalid string literal\n    os_name == '\\N{DIGIT ONE}'\n               "
+                 "Invalid quoted string\n    os_name == '\\N{DIGIT ONE}'\n               "
                  "~~~~~~~~~~~~~~~^"},
         Rejected{"os_name == '\\xZZ'",
-                 "Invalid string literal\n    os_name == '\\xZZ'\n               ~~~~~~^"}));
+                 "Invalid quoted string\n    os_name == '\\xZZ'\n               ~~~~~~^"}));
 
 TEST(MarkerEquality, ComparesTextForms) {
   EXPECT_EQ(Marker::parse("os_name=='a'"), Marker::parse("os_name == \"a\""));
@@ -162,9 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Evaluation{"python_version === '3.11'", kLinux311, true},
                     Evaluation{"python_version in '3.10 3.11'", kLinux311, true},
                     Evaluation{"python_version not in '3.10 3.11'", kLinux311, false},
-                    // A value that is not a version meets no version clause.
+                    // A value that is not a version compares as a text.
                     Evaluation{"python_version >= '3.8'", {{"python_version", "==3.11"}}, false},
-                    Evaluation{"python_version != '3.8'", {{"python_version", "==3.11"}}, false},
+                    Evaluation{"python_version != '3.8'", {{"python_version", "==3.11"}}, true},
+                    Evaluation{"python_version == '3.11'", {{"python_version", "==3.11"}}, false},
+                    // A literal that is not a version meets no version clause.
+                    Evaluation{"'x' != python_version", kLinux311, false},
                     // "==" and "==3.11" glue into the clause "====3.11": "===" on "=3.11".
                     Evaluation{"python_version == '==3.11'", {{"python_version", "==3.11"}}, false},
                     Evaluation{"python_version === '==3.11'", {{"python_version", "==3.11"}}, true},
@@ -206,9 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Evaluation{"extra == ''", kLinux311, true},
                     Evaluation{"extra == 'Foo.Bar'", {{"extra", "foo_bar"}}, true},
                     Evaluation{"(extra == 'Foo.Bar')", {{"extra", "FOO-bar"}}, true},
-                    Evaluation{"extras == 'Foo.Bar'", {{"extras", "foo_bar"}}, true},
-                    Evaluation{
-                        "'a_b' in dependency_groups", {{"dependency_groups", "x,A-B"}}, true}));
+                    // The other side is then no extra name, and not normalised.
+                    Evaluation{"extra == os_name", {{"extra", "os_name"}}, false},
+                    Evaluation{"extra == os_name", {{"extra", "OS-Name"}}, false},
+                    Evaluation{"os_name == extra", {{"os_name", "extra"}}, true}));
 
 struct Failure {
   const char* marker;
@@ -239,6 +250,35 @@ TEST(MarkerUndefined, ComparisonWithoutMeaningThrowsUndefinedComparison) {
   EXPECT_THROW(Marker::parse("sys_platform ~= 'linux'").evaluate(kLinux311), UndefinedComparison);
   EXPECT_THROW(Marker::parse("sys_platform === 'linux'").evaluate(kLinux311), UndefinedComparison);
   EXPECT_THROW(Marker::parse("python_version ~= '3'").evaluate(kLinux311), UndefinedComparison);
+  // Lists of names are sets, which no text of an environment holds.
+  EXPECT_THROW(Marker::parse("extras == 'a'").evaluate({{"extras", "a"}}), UndefinedComparison);
+  EXPECT_THROW(Marker::parse("'a' in dependency_groups").evaluate({{"dependency_groups", "a"}}),
+               UndefinedComparison);
+}
+
+TEST(MarkerUndefined, MissingVariableIsNamed) {
+  try {
+    Marker::parse("os_name == 'posix'").evaluate(kLinux311);
+    FAIL() << "evaluated without os_name";
+  } catch (const UndefinedEnvironmentName& e) {
+    EXPECT_EQ(std::string(e.what()), "os_name");
+  }
+}
+
+TEST(MarkerNesting, StopsAtTwoHundredLevels) {
+  auto nested = [](int depth) {
+    return std::string(depth, '(') + "os_name == 'a'" + std::string(depth, ')');
+  };
+  EXPECT_EQ(Marker::parse(nested(200)).str(), "os_name == \"a\"");
+  try {
+    Marker::parse(nested(12000));
+    FAIL() << "accepted 12000 levels";
+  } catch (const InvalidMarker& e) {
+    std::string message = e.what();
+    EXPECT_EQ(message.substr(0, message.find('\n')),
+              "Marker expression is nested more than 200 levels deep");
+    EXPECT_NE(message.find(std::string(200, ' ') + "^"), std::string::npos) << "marks the 201st";
+  }
 }
 
 }  // namespace

@@ -27,11 +27,12 @@ class ClauseReader {
     std::size_t start = pos_;
     if (literal("===")) {
       skip_spaces();
+      std::size_t version_start = pos_;
       while (pos_ < text_.size() && text_[pos_] != ';' && text_[pos_] != ')' &&
              leading_space_length(text_.substr(pos_)) == 0) {
         pos_ += decode_at(text_, pos_).length;
       }
-      return pos_ - start;
+      return pos_ > version_start ? pos_ - start : 0;
     }
     bool exclusive = literal("==") || literal("!=");
     bool compatible = !exclusive && literal("~=");
@@ -85,11 +86,11 @@ class ClauseReader {
   }
 
   // An optional epoch, then numbers joined by dots, at least `min_parts`.
+  // Numbers followed by "!" are an epoch, whatever comes after it.
   bool release(int min_parts) {
     std::size_t digits_start = pos_;
     digits();
-    // An epoch only when numbers follow its "!"; otherwise they are the release.
-    if (pos_ > digits_start && at(pos_) == '!' && is_digit(at(pos_ + 1))) {
+    if (pos_ > digits_start && at(pos_) == '!') {
       ++pos_;
     } else {
       pos_ = digits_start;
@@ -182,11 +183,12 @@ constexpr std::array<std::string_view, 20> kVariableSpellings = {
 
 bool is_lower_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z'); }
 
-}  // namespace
-
-bool Scanner::at_end() const {
-  return pos_ == source_.size() || (pos_ + 1 == source_.size() && source_[pos_] == '\n');
+// Printable ASCII and tabs, but not ";" and ")", which end a list.
+bool in_specifier_list(char c) {
+  return c == '\t' || (c >= 0x20 && c <= 0x7e && c != ';' && c != ')');
 }
+
+}  // namespace
 
 bool Scanner::skip_blanks() {
   std::size_t start = pos_;
@@ -271,10 +273,20 @@ std::optional<std::string_view> Scanner::specifier() {
   return take(ClauseReader(source_, pos_).read());
 }
 
+// Any white space ends the address, so no line break can hide inside one.
 std::optional<std::string_view> Scanner::url() {
   std::size_t end = pos_;
-  while (end < source_.size() && source_[end] != ' ' && source_[end] != '\t') ++end;
+  while (end < source_.size() && leading_space_length(source_.substr(end)) == 0) ++end;
   return take(end - pos_);
+}
+
+std::optional<std::string_view> Scanner::peek_specifier_list() const {
+  std::size_t end = pos_;
+  while (end < source_.size() && in_specifier_list(source_[end])) ++end;
+  if (end == pos_ || (end < source_.size() && source_[end] != ';' && source_[end] != ')')) {
+    return std::nullopt;
+  }
+  return source_.substr(pos_, end - pos_);
 }
 
 bool Scanner::at_wildcard_trail() const { return source_.substr(pos_, 2) == ".*"; }

@@ -23,8 +23,7 @@ class Scanner {
   std::string_view source() const { return source_; }
   std::size_t position() const { return pos_; }
 
-  // The end of the text, or a single line break that ends it.
-  bool at_end() const;
+  bool at_end() const { return pos_ == source_.size(); }
   // Blanks and tabs; returns whether there were any.
   bool skip_blanks();
   bool skip(char c);
@@ -39,7 +38,11 @@ class Scanner {
   bool keyword(std::string_view word);           // "in", "not"
   std::optional<std::string_view> variable();    // as spelled, "os.name" included
   std::optional<std::string_view> specifier();   // one version clause
-  std::optional<std::string_view> url();         // up to the next blank
+  std::optional<std::string_view> url();         // up to the next white space
+  // What may be a whole list of version clauses: printable ASCII and tabs up
+  // to a ";", a ")" or the end. It is left unread.
+  std::optional<std::string_view> peek_specifier_list() const;
+  void advance(std::size_t length) { pos_ += length; }
 
   // Whether a version trail that only "==" and "!=" accept comes next.
   bool at_wildcard_trail() const;

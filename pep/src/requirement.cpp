@@ -1,16 +1,12 @@
 #include "pep/requirement.h"
 
+#include <algorithm>
+
 #include "pep/errors.h"
 #include "pep508_scanner.h"
 
 namespace pep {
 namespace {
-
-std::set<std::string> canonical_clauses(const SpecifierSet& set) {
-  std::set<std::string> out;
-  for (const auto& clause : set.clauses()) out.insert(clause.canonical_str());
-  return out;
-}
 
 class Parser {
  public:
@@ -87,6 +83,10 @@ class Parser {
 
   // Only a text that the grammar accepts as a whole has its clauses parsed.
   void parse_clauses(Requirement& r) {
+    if (parsed_) {
+      r.specifier = std::move(*parsed_);
+      return;
+    }
     try {
       r.specifier = SpecifierSet::parse(clauses_);
     } catch (const InvalidSpecifier& e) {
@@ -99,13 +99,46 @@ class Parser {
     std::size_t open = s_.position();
     bool parenthesised = s_.skip('(');
     s_.skip_blanks();
+    std::string clauses = whole_list();
+    if (!parsed_) clauses = clause_by_clause();
+    s_.skip_blanks();
+    if (parenthesised && !s_.skip(')')) {
+      s_.fail("Expected matching RIGHT_PARENTHESIS for LEFT_PARENTHESIS, after version specifier",
+              open, s_.position());
+    }
+    return clauses;
+  }
+
+  // A list that the set parser accepts as a whole, its commas standing only
+  // between clauses and after the last: the clause tokens below cannot end an
+  // arbitrary-equality clause at a comma. Nothing is read when it fails.
+  std::string whole_list() {
+    auto list = s_.peek_specifier_list();
+    if (!list) return {};
+    try {
+      parsed_ = SpecifierSet::parse(*list);
+    } catch (const InvalidSpecifier&) {
+      return {};
+    }
+    auto commas = static_cast<std::size_t>(std::count(list->begin(), list->end(), ','));
+    std::size_t count = parsed_->clauses().size();
+    std::string_view trimmed = list->substr(0, list->find_last_not_of(" \t") + 1);
+    bool trailing_comma = count > 0 && count == commas && trimmed.ends_with(',');
+    if (count != commas + 1 && !trailing_comma) {
+      parsed_.reset();
+      return {};
+    }
+    s_.advance(list->size());
+    return std::string(*list);
+  }
+
+  std::string clause_by_clause() {
     std::string clauses;
     while (auto clause = s_.specifier()) {
       std::size_t clause_start = s_.position() - clause->size();
       clauses += *clause;
       if (s_.at_wildcard_trail()) {
-        s_.fail(".* suffix can only be used with `==` or `!=` operators", clause_start,
-                s_.position() + 1);
+        s_.fail(wildcard_message(*clause), clause_start, s_.position() + 1);
       }
       if (s_.at_local_label_trail()) {
         s_.fail("Local version label can only be used with `==` or `!=` operators", clause_start,
@@ -116,12 +149,15 @@ class Parser {
       clauses += ',';
       s_.skip_blanks();
     }
-    s_.skip_blanks();
-    if (parenthesised && !s_.skip(')')) {
-      s_.fail("Expected matching RIGHT_PARENTHESIS for LEFT_PARENTHESIS, after version specifier",
-              open, s_.position());
-    }
     return clauses;
+  }
+
+  static std::string_view wildcard_message(std::string_view clause) {
+    bool exclusive =
+        clause.starts_with("!=") || (clause.starts_with("==") && !clause.starts_with("==="));
+    return exclusive
+               ? ".* suffix cannot be used with pre-release, post-release, dev or local versions"
+               : ".* suffix can only be used with `==` or `!=` operators";
   }
 
   void marker(Requirement& r, std::size_t span_start, std::string_view expected) {
@@ -136,6 +172,7 @@ class Parser {
   std::string clauses_;
   std::size_t clauses_start_ = 0;
   std::size_t clauses_end_ = 0;
+  std::optional<SpecifierSet> parsed_;  // the clauses, when read as a whole list
 };
 
 }  // namespace
@@ -171,10 +208,16 @@ std::string Requirement::str() const {
   return out;
 }
 
+std::set<std::string> Requirement::canonical_extras() const {
+  std::set<std::string> out;
+  for (const auto& extra : extras) out.insert(canonicalize_name(extra));
+  return out;
+}
+
 bool operator==(const Requirement& a, const Requirement& b) {
-  return canonicalize_name(a.name) == canonicalize_name(b.name) && a.extras == b.extras &&
-         canonical_clauses(a.specifier) == canonical_clauses(b.specifier) && a.url == b.url &&
-         a.marker == b.marker;
+  return canonicalize_name(a.name) == canonicalize_name(b.name) &&
+         a.canonical_extras() == b.canonical_extras() && a.specifier == b.specifier &&
+         a.url == b.url && a.marker == b.marker;
 }
 
 }  // namespace pep

@@ -42,7 +42,6 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{"requests", "requests", {}, "", kNone, kNone, "requests"},
         Parsed{"  Foo_Bar.baz  ", "Foo_Bar.baz", {}, "", kNone, kNone, "Foo_Bar.baz"},
         Parsed{"foo_", "foo_", {}, "", kNone, kNone, "foo_"},
-        Parsed{"foo\n", "foo", {}, "", kNone, kNone, "foo"},
         Parsed{"foo[Bar, baz ]", "foo", {"Bar", "baz"}, "", kNone, kNone, "foo[Bar,baz]"},
         Parsed{"foo[]", "foo", {}, "", kNone, kNone, "foo"},
         Parsed{"foo >= 1.0, <2", "foo", {}, "<2,>=1.0", kNone, kNone, "foo<2,>=1.0"},
@@ -52,6 +51,19 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{"foo!=1.0+local.7", "foo", {}, "!=1.0+local.7", kNone, kNone, "foo!=1.0+local.7"},
         Parsed{"foo~=1.4.5a4", "foo", {}, "~=1.4.5a4", kNone, kNone, "foo~=1.4.5a4"},
         Parsed{"foo===weird", "foo", {}, "===weird", kNone, kNone, "foo===weird"},
+        // Lists the set parser reads whole: an arbitrary-equality clause ends
+        // at the comma that another clause follows.
+        Parsed{"foo===a, >=1", "foo", {}, "===a,>=1", kNone, kNone, "foo===a,>=1"},
+        Parsed{"foo (===a,>= 1 )", "foo", {}, "===a,>=1", kNone, kNone, "foo===a,>=1"},
+        Parsed{"foo===a\t,\t>=1\t;os_name=='a'",
+               "foo",
+               {},
+               "===a,>=1",
+               kNone,
+               "os_name == \"a\"",
+               "foo===a,>=1; os_name == \"a\""},
+        // Otherwise clause by clause: here "===" takes both commas.
+        Parsed{"foo ===a,,>=1", "foo", {}, "===a,>=1", kNone, kNone, "foo===a,>=1"},
         Parsed{"foo>=1.0rc1.post2.dev3",
                "foo",
                {},
@@ -139,6 +151,22 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"foo>=1.*",
                  ".* suffix can only be used with `==` or `!=` operators\n    foo>=1.*\n       "
                  "~~~~^"},
+        Rejected{"foo==1.0a1.*",
+                 ".* suffix cannot be used with pre-release, post-release, dev or local "
+                 "versions\n    foo==1.0a1.*\n       ~~~~~~~~^"},
+        Rejected{"foo<0!",
+                 "Expected semicolon (after name with no version specifier) or end\n    foo<0!\n "
+                 "      ^"},
+        Rejected{"foo===",
+                 "Expected semicolon (after name with no version specifier) or end\n    foo===\n "
+                 "      ^"},
+        // A line break ends the text only where the text ends.
+        Rejected{"foo\n",
+                 "Expected semicolon (after name with no version specifier) or end\n    foo\n\n "
+                 "      ^"},
+        Rejected{"foo>=1\n",
+                 "Expected comma (within version specifier), semicolon (after version specifier) "
+                 "or end\n    foo>=1\n\n       ~~~^"},
         Rejected{"foo (>=1",
                  "Expected matching RIGHT_PARENTHESIS for LEFT_PARENTHESIS, after version "
                  "specifier\n    foo (>=1\n        ~~~~^"},
@@ -149,6 +177,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "Expected semicolon (after name with no version specifier) or end\n    foo ~= 1\n "
                  "       ^"},
         Rejected{"foo @", "Expected URL after @\n    foo @\n         ^"},
+        // Any white space ends a URL, and only blanks may follow it.
+        Rejected{"foo @ https://x/na\nme.whl",
+                 "Expected whitespace after URL\n    foo @ https://x/na\nme.whl\n              "
+                 "        ^"},
+        Rejected{"foo @ u\r", "Expected whitespace after URL\n    foo @ u\r\n           ^"},
+        Rejected{"foo @ u\n", "Expected whitespace after URL\n    foo @ u\n\n           ^"},
+        Rejected{"foo @ u\xc2\xa0x",
+                 "Expected whitespace after URL\n    foo @ u\xc2\xa0x\n           ^"},
         Rejected{"foo @ u x",
                  "Expected semicolon (after URL and whitespace) or end\n    foo @ u x\n          "
                  "~~^"},
@@ -168,6 +204,20 @@ TEST(RequirementReject, ClauseThatTheSetRejectsNamesTheRequirement) {
   } catch (const InvalidRequirement& e) {
     EXPECT_NE(std::string(e.what()).find("foo===1,2"), std::string::npos) << e.what();
   }
+}
+
+// Bytes that are not UTF-8 are no white space, whatever follows them.
+TEST(RequirementParse, TextFormOfBrokenUtf8ReadsBack) {
+  Requirement r = Requirement::parse(std::string("k===5,===\x01\xe2\x80", 12));
+  EXPECT_EQ(r.str(), std::string("k===\x01\xe2\x80,===5", 12));
+  EXPECT_EQ(Requirement::parse(r.str()), r);
+}
+
+TEST(RequirementEquality, NormalisesNamesAndExtras) {
+  EXPECT_EQ(Requirement::parse("urllib3[secure]"), Requirement::parse("URLLib3[SECURE]"));
+  EXPECT_EQ(Requirement::parse("foo[a_b,c]>=1.0"), Requirement::parse("foo[C,a.b]>=1"));
+  EXPECT_FALSE(Requirement::parse("foo[a]") == Requirement::parse("foo[b]"));
+  EXPECT_EQ(Requirement::parse("foo[A_b]").canonical_extras(), std::set<std::string>{"a-b"});
 }
 
 TEST(CanonicalizeName, FoldsCaseAndSeparatorRuns) {

@@ -45,7 +45,9 @@ bool Specifier::read(std::string_view text) {
   version_ = rest;
   kind_ = op->second;
   if (contains_space(rest)) return false;
-  if (kind_ == Kind::kArbitrary) return rest.find_first_of(";)") == std::string_view::npos;
+  if (kind_ == Kind::kArbitrary) {
+    return !rest.empty() && rest.find_first_of(";)") == std::string_view::npos;
+  }
 
   if ((kind_ == Kind::kEqual || kind_ == Kind::kNotEqual) && rest.ends_with(".*")) {
     wildcard_ = true;
@@ -186,6 +188,12 @@ std::string SpecifierSet::str() const {
     if (!out.empty()) out += ',';
     out += s->str();
   }
+  return out;
+}
+
+std::set<std::string> SpecifierSet::canonical_clauses() const {
+  std::set<std::string> out;
+  for (const Specifier& s : clauses_) out.insert(s.canonical_str());
   return out;
 }
 

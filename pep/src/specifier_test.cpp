@@ -24,7 +24,7 @@ TEST(SpecifierTest, KeepsOperatorAndVersionAsWritten) {
       {"!=1.0+Local", "!=", "1.0+Local"},
       {"<1.0.POST1", "<", "1.0.POST1"},
       {">1!2", ">", "1!2"},
-      {"===", "===", ""},
+      // Blanks may stand between the arbitrary-equality operator and its text.
       {"=== =1", "===", "=1"},
   };
   for (const auto& c : cases) {
@@ -67,6 +67,20 @@ TEST(SpecifierTest, RejectsMalformedClausesNamingThem) {
       EXPECT_EQ(e.text, text);
     }
   }
+}
+
+TEST(SpecifierTest, ArbitraryEqualityNeedsAText) {
+  for (const char* text : {"===", "=== ", "===\t", "=== ;"}) {
+    EXPECT_THROW(Specifier::parse(text), InvalidSpecifier) << text;
+  }
+}
+
+TEST(SpecifierTest, EqualWhenTheCanonicalClausesAre) {
+  EXPECT_EQ(Specifier::parse(">=1"), Specifier::parse(">= 1.0.0"));
+  EXPECT_FALSE(Specifier::parse(">=1") == Specifier::parse(">1"));
+  EXPECT_FALSE(Specifier::parse("===a") == Specifier::parse("===A"));
+  EXPECT_EQ(SpecifierSet::parse(">=1,<2"), SpecifierSet::parse("<2.0, >=1.0,>=1"));
+  EXPECT_FALSE(SpecifierSet::parse(">=1") == SpecifierSet::parse(">=1,<2"));
 }
 
 struct Containment {
@@ -126,7 +140,6 @@ const Containment kContainment[] = {
     {"===foobar", "FooBar", {}, true},
     {"===1.0", "1.0.0", {}, false},
     {"==1.0", "foobar", {}, false},
-    {"===", "", {}, true},
     // Numbers beyond every machine integer.
     {">=100000000000000000000", "99999999999999999999", {}, false},
     {"<100000000000000000000", "99999999999999999999", {}, true},

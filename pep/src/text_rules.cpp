@@ -18,7 +18,9 @@ bool is_wide_space(std::string_view bytes) {
   if (b(0) == 0xe3) return b(1) == 0x80 && b(2) == 0x80;  // U+3000
   if (b(0) != 0xe2) return false;
   if (b(1) == 0x81) return b(2) == 0x9f;  // U+205F
-  return b(1) == 0x80 && (b(2) <= 0x8a || b(2) == 0xa8 || b(2) == 0xa9 || b(2) == 0xaf);
+  // U+2000..U+200A, U+2028, U+2029, U+202F
+  return b(1) == 0x80 &&
+         ((b(2) >= 0x80 && b(2) <= 0x8a) || b(2) == 0xa8 || b(2) == 0xa9 || b(2) == 0xaf);
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ struct InvalidMarker : std::invalid_argument {
 struct InvalidRequirement : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
-// A marker names a variable that the environment it is evaluated in lacks.
+// A marker names a variable that the environment it is evaluated in lacks;
+// the message is the variable's name.
 struct UndefinedEnvironmentName : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };

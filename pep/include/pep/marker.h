@@ -27,7 +27,9 @@ class Marker {
   // Evaluates against exactly the given variables ("extra" defaults to the
   // empty text). A variable the environment lacks throws
   // UndefinedEnvironmentName; "~=" or "===" between texts that are not
-  // versions throws UndefinedComparison.
+  // versions, and any comparison with "extras" or "dependency_groups" (lists
+  // of names, which a text cannot hold), throw UndefinedComparison. A version
+  // variable on the left whose value is not a version compares as a text.
   bool evaluate(const Environment& environment) const;
 
   std::string str() const;  // the normalised text form

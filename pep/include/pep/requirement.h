@@ -36,7 +36,10 @@ struct Requirement {
   // " @ url", then "; marker".
   std::string str() const;
 
-  // Equal when the names normalise alike and the extras, the specifier
+  // The extras by their normalised names, as equality compares them.
+  std::set<std::string> canonical_extras() const;
+
+  // Equal when the names and the extras normalise alike and the specifier
   // clauses (compared by their canonical texts), URL and marker are equal.
   friend bool operator==(const Requirement& a, const Requirement& b);
 };

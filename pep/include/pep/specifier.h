@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ class Specifier {
   // The clause with its version normalised, "==1.0.0" and "==1" alike; two
   // clauses with the same canonical text are the same clause.
   std::string canonical_str() const;
+  friend bool operator==(const Specifier& a, const Specifier& b) {
+    return a.canonical_str() == b.canonical_str();
+  }
 
  private:
   friend class SpecifierSet;
@@ -81,6 +85,13 @@ class SpecifierSet {
   // The clauses sorted by their text and joined with ",", each clause once
   // (same canonical text): ">=1,!=1.5" gives "!=1.5,>=1".
   std::string str() const;
+
+  // The canonical texts of the clauses, each once. Sets are equal when these
+  // are: ">=1,<2" and "<2.0,>=1.0,>=1" alike.
+  std::set<std::string> canonical_clauses() const;
+  friend bool operator==(const SpecifierSet& a, const SpecifierSet& b) {
+    return a.canonical_clauses() == b.canonical_clauses();
+  }
 
  private:
   std::vector<Specifier> clauses_;
