@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <map>
 
-#include "command_line.h"
+#include "cli_options.h"
 #include "commands.h"
 #include "errors.h"
 

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "cli_options.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "console.h"
-#include "coverage.h"
 #include "errors.h"
 #include "file_text.h"
 #include "project_config.h"
+#include "requirement_coverage.h"
 #include "template.h"
 #include "text_lines.h"
 #include "unified_diff.h"

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "coverage.h"
 #include "errors.h"
 #include "file_text.h"
 #include "pep/specifier.h"
+#include "requirement_coverage.h"
 #include "toml_reader.h"
 #include "value_text.h"
 

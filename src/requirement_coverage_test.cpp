@@ -1,4 +1,4 @@
-#include "coverage.h"
+#include "requirement_coverage.h"
 
 #include <gtest/gtest.h>
 
