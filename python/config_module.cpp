@@ -5,8 +5,8 @@
 #include "built_by_new.h"
 #include "modules.h"
 #include "os_text.h"
-#include "project_config.h"
-#include "requirement_coverage.h"
+#include "project/project_config.h"
+#include "project/requirement_coverage.h"
 #include "toml_to_python.h"
 
 namespace tolve::binding {

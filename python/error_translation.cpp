@@ -1,6 +1,4 @@
 // Maps the core's errors to the Python exceptions a Python user expects.
-#include "errors.h"
-
 #include <pybind11/stl.h>
 
 #include <cerrno>
@@ -8,7 +6,8 @@
 
 #include "modules.h"
 #include "os_text.h"
-#include "project_config.h"
+#include "project/project_config.h"
+#include "system/errors.h"
 #include "toml_to_python.h"
 
 namespace tolve::binding {

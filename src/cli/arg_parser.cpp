@@ -1,12 +1,12 @@
-#include "arg_parser.h"
+#include "cli/arg_parser.h"
 
 #include <algorithm>
 #include <cctype>
 #include <regex>
 
-#include "console.h"
-#include "errors.h"
-#include "help_format.h"
+#include "cli/help_format.h"
+#include "system/console.h"
+#include "system/errors.h"
 
 namespace tolve::cli {
 namespace {

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "args.h"
+#include "cli/args.h"
 
 namespace tolve::cli {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "package.h"
+#include "project/package.h"
 
 namespace tolve {
 

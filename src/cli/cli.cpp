@@ -1,13 +1,13 @@
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <map>
 
-#include "cli_options.h"
-#include "commands.h"
-#include "errors.h"
+#include "cli/cli_options.h"
+#include "cli/commands.h"
+#include "system/errors.h"
 
 namespace tolve::cli {
 namespace {

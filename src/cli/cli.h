@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "arg_parser.h"
-#include "args.h"
-#include "package.h"
+#include "cli/arg_parser.h"
+#include "cli/args.h"
+#include "project/package.h"
 
 namespace tolve::cli {
 

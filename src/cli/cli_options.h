@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "arg_parser.h"
+#include "cli/arg_parser.h"
 
 namespace tolve::cli {
 

@@ -1,8 +1,8 @@
-#include "cli_options.h"
+#include "cli/cli_options.h"
 
 #include <gtest/gtest.h>
 
-#include "errors.h"
+#include "system/errors.h"
 
 namespace tolve::cli {
 namespace {

@@ -1,13 +1,13 @@
 // `tolve build`: the source distribution, a pure wheel, a native wheel and an
 // executable, in that order, each when asked for.
-#include "build.h"
-#include "commands.h"
-#include "executable.h"
-#include "project_config.h"
-#include "project_target.h"
-#include "value_text.h"
-#include "virtual_env.h"
-#include "wheel.h"
+#include "cli/commands.h"
+#include "cli/project_target.h"
+#include "container/executable.h"
+#include "container/wheel.h"
+#include "local/build.h"
+#include "local/virtual_env.h"
+#include "project/project_config.h"
+#include "project/value_text.h"
 
 namespace tolve {
 namespace {

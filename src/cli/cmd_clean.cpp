@@ -1,6 +1,6 @@
 // `tolve clean`: needs neither a project file nor an environment.
-#include "build.h"
-#include "commands.h"
+#include "cli/commands.h"
+#include "local/build.h"
 
 namespace tolve {
 

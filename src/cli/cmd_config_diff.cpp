@@ -1,5 +1,5 @@
-#include "commands.h"
-#include "config_check.h"
+#include "cli/commands.h"
+#include "project/config_check.h"
 
 namespace tolve {
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "commands.h"
-#include "console.h"
-#include "errors.h"
-#include "prompt.h"
-#include "template.h"
+#include "cli/commands.h"
+#include "cli/prompt.h"
+#include "project/template.h"
+#include "system/console.h"
+#include "system/errors.h"
 
 namespace tolve {
 namespace {

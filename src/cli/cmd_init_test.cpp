@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands.h"
-#include "errors.h"
-#include "scratch_dir.h"
+#include "cli/commands.h"
+#include "system/errors.h"
+#include "system/scratch_dir.h"
 
 namespace tolve {
 namespace {

@@ -1,8 +1,8 @@
 // `tolve lint`: the five lint steps, the number of failed ones as the status.
-#include "commands.h"
-#include "lint.h"
-#include "project_config.h"
-#include "virtual_env.h"
+#include "cli/commands.h"
+#include "local/lint.h"
+#include "local/virtual_env.h"
+#include "project/project_config.h"
 
 namespace tolve {
 

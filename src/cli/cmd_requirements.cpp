@@ -4,10 +4,10 @@
 
 #include <set>
 
-#include "commands.h"
-#include "errors.h"
-#include "project_config.h"
-#include "virtual_env.h"
+#include "cli/commands.h"
+#include "local/virtual_env.h"
+#include "project/project_config.h"
+#include "system/errors.h"
 
 namespace tolve {
 

@@ -1,13 +1,13 @@
 // `tolve status`: the project, Docker and the environment, one line each.
 #include <fmt/format.h>
 
-#include "commands.h"
-#include "console.h"
-#include "errors.h"
-#include "project_config.h"
-#include "value_text.h"
-#include "virtual_env.h"
-#include "wheel.h"
+#include "cli/commands.h"
+#include "container/wheel.h"
+#include "local/virtual_env.h"
+#include "project/project_config.h"
+#include "project/value_text.h"
+#include "system/console.h"
+#include "system/errors.h"
 
 namespace tolve {
 namespace {

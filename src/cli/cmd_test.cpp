@@ -3,14 +3,14 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "commands.h"
-#include "errors.h"
-#include "project_config.h"
-#include "project_target.h"
-#include "shell_quote.h"
-#include "subprocess.h"
-#include "virtual_env.h"
-#include "wheel.h"
+#include "cli/commands.h"
+#include "cli/project_target.h"
+#include "container/wheel.h"
+#include "local/virtual_env.h"
+#include "project/project_config.h"
+#include "system/errors.h"
+#include "system/subprocess.h"
+#include "text/shell_quote.h"
 
 namespace tolve {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "args.h"
+#include "cli/args.h"
 
 namespace tolve {
 

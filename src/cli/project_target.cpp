@@ -1,6 +1,6 @@
-#include "project_target.h"
+#include "cli/project_target.h"
 
-#include "console.h"
+#include "system/console.h"
 
 namespace tolve {
 

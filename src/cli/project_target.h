@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "args.h"
-#include "project_config.h"
+#include "cli/args.h"
+#include "project/project_config.h"
 
 namespace tolve {
 

@@ -1,12 +1,12 @@
-#include "prompt.h"
+#include "cli/prompt.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "console.h"
-#include "errors.h"
-#include "subprocess.h"
+#include "system/console.h"
+#include "system/errors.h"
+#include "system/subprocess.h"
 
 namespace tolve {
 

@@ -1,4 +1,4 @@
-#include "container.h"
+#include "container/container.h"
 
 #include <sys/utsname.h>
 
@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "console.h"
-#include "errors.h"
-#include "subprocess.h"
-#include "wheel.h"
+#include "container/wheel.h"
+#include "system/console.h"
+#include "system/errors.h"
+#include "system/subprocess.h"
 
 namespace tolve::container {
 namespace {

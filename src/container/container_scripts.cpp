@@ -1,10 +1,10 @@
-#include "container_scripts.h"
+#include "container/container_scripts.h"
 
 #include <initializer_list>
 #include <string_view>
 
-#include "container.h"
-#include "errors.h"
+#include "container/container.h"
+#include "system/errors.h"
 
 namespace tolve::container {
 namespace {

@@ -1,11 +1,11 @@
-#include "container_scripts.h"
+#include "container/container_scripts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "container.h"
-#include "errors.h"
+#include "container/container.h"
+#include "system/errors.h"
 
 namespace tolve::container {
 namespace {

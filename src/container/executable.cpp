@@ -1,9 +1,9 @@
-#include "executable.h"
+#include "container/executable.h"
 
-#include "console.h"
-#include "container.h"
-#include "container_scripts.h"
-#include "wheel.h"
+#include "container/container.h"
+#include "container/container_scripts.h"
+#include "container/wheel.h"
+#include "system/console.h"
 
 namespace tolve::executable {
 

@@ -1,13 +1,13 @@
-#include "wheel.h"
+#include "container/wheel.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "container.h"
-#include "errors.h"
-#include "shell_glob.h"
-#include "subprocess.h"
+#include "container/container.h"
+#include "system/errors.h"
+#include "system/shell_glob.h"
+#include "system/subprocess.h"
 
 namespace tolve::wheel {
 namespace {

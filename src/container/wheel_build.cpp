@@ -1,8 +1,8 @@
 // build_manylinux_wheel: the project's wheel, built in a PyPA image.
-#include "console.h"
-#include "container.h"
-#include "container_scripts.h"
-#include "wheel.h"
+#include "container/container.h"
+#include "container/container_scripts.h"
+#include "container/wheel.h"
+#include "system/console.h"
 
 namespace tolve::wheel {
 

@@ -1,9 +1,9 @@
 // test_manylinux_wheel: a built wheel installed and tested in the builder image.
-#include "console.h"
-#include "container.h"
-#include "container_scripts.h"
-#include "errors.h"
-#include "wheel.h"
+#include "container/container.h"
+#include "container/container_scripts.h"
+#include "container/wheel.h"
+#include "system/console.h"
+#include "system/errors.h"
 
 namespace tolve::wheel {
 namespace {

@@ -1,6 +1,6 @@
 // The target mappings, the wheel lookup and the Docker check; container runs
 // go to a stand-in docker client that logs the arguments of each call.
-#include "wheel.h"
+#include "container/wheel.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "container.h"
-#include "errors.h"
-#include "scratch_dir.h"
+#include "container/container.h"
+#include "system/errors.h"
+#include "system/scratch_dir.h"
 
 namespace tolve::wheel {
 namespace {

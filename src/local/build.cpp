@@ -1,9 +1,9 @@
-#include "build.h"
+#include "local/build.h"
 
-#include "console.h"
-#include "errors.h"
-#include "file_tree.h"
-#include "virtual_env.h"
+#include "local/virtual_env.h"
+#include "system/console.h"
+#include "system/errors.h"
+#include "system/file_tree.h"
 
 namespace tolve {
 

@@ -1,8 +1,8 @@
 // `clean`: build artifacts, the environment included, removed from the
 // working directory.
-#include "build.h"
-#include "console.h"
-#include "file_tree.h"
+#include "local/build.h"
+#include "system/console.h"
+#include "system/file_tree.h"
 
 namespace tolve {
 namespace {

@@ -7,9 +7,9 @@
 #include <functional>
 #include <set>
 
-#include "build.h"
-#include "errors.h"
-#include "scratch_dir.h"
+#include "local/build.h"
+#include "system/errors.h"
+#include "system/scratch_dir.h"
 
 namespace tolve {
 namespace {

@@ -1,4 +1,4 @@
-#include "lint.h"
+#include "local/lint.h"
 
 #include <fmt/format.h>
 
@@ -8,12 +8,12 @@
 #include <thread>
 #include <utility>
 
-#include "console.h"
-#include "project_config.h"
-#include "quiet_run.h"
-#include "subprocess.h"
-#include "thread_pool.h"
-#include "virtual_env.h"
+#include "local/quiet_run.h"
+#include "local/virtual_env.h"
+#include "project/project_config.h"
+#include "system/console.h"
+#include "system/subprocess.h"
+#include "system/thread_pool.h"
 
 namespace tolve {
 namespace {

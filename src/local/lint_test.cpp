@@ -1,6 +1,6 @@
 // The lint steps against a stand-in environment whose python fakes the
 // linters, and a stand-in `tolve` command on the search path.
-#include "lint.h"
+#include "local/lint.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,11 +13,11 @@
 #include <fstream>
 #include <thread>
 
-#include "errors.h"
-#include "project_config.h"
-#include "scratch_dir.h"
-#include "subprocess.h"
-#include "virtual_env.h"
+#include "local/virtual_env.h"
+#include "project/project_config.h"
+#include "system/errors.h"
+#include "system/scratch_dir.h"
+#include "system/subprocess.h"
 
 namespace tolve {
 namespace {

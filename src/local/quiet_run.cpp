@@ -1,10 +1,10 @@
-#include "quiet_run.h"
+#include "local/quiet_run.h"
 
 #include <chrono>
 #include <utility>
 
-#include "console.h"
-#include "errors.h"
+#include "system/console.h"
+#include "system/errors.h"
 
 namespace tolve {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "subprocess.h"
+#include "system/subprocess.h"
 
 namespace tolve {
 

@@ -1,10 +1,10 @@
 // Off a terminal; the spinner's terminal bytes are checked on a real
 // pseudo-terminal by the Python suite.
-#include "quiet_run.h"
+#include "local/quiet_run.h"
 
 #include <gtest/gtest.h>
 
-#include "errors.h"
+#include "system/errors.h"
 
 namespace tolve {
 namespace {

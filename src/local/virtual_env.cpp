@@ -1,4 +1,4 @@
-#include "virtual_env.h"
+#include "local/virtual_env.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "quiet_run.h"
-#include "real_path.h"
+#include "local/quiet_run.h"
+#include "system/real_path.h"
 
 namespace tolve {
 namespace {

@@ -1,6 +1,6 @@
 // The environment's steps, run against a stand-in for python and pip that
 // logs each call and creates an environment when asked to.
-#include "virtual_env.h"
+#include "local/virtual_env.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <functional>
 
-#include "errors.h"
-#include "scratch_dir.h"
+#include "system/errors.h"
+#include "system/scratch_dir.h"
 
 namespace tolve {
 namespace {

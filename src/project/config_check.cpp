@@ -1,4 +1,4 @@
-#include "config_check.h"
+#include "project/config_check.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -10,16 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "errors.h"
-#include "file_text.h"
-#include "project_config.h"
-#include "requirement_coverage.h"
-#include "template.h"
-#include "text_lines.h"
-#include "unified_diff.h"
-#include "utf8_repair.h"
-#include "value_text.h"
+#include "project/project_config.h"
+#include "project/requirement_coverage.h"
+#include "project/template.h"
+#include "project/value_text.h"
+#include "system/console.h"
+#include "system/errors.h"
+#include "system/file_text.h"
+#include "text/text_lines.h"
+#include "text/unified_diff.h"
+#include "text/utf8_repair.h"
 
 namespace tolve {
 namespace {

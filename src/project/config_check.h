@@ -2,7 +2,7 @@
 // `tolve config-diff`.
 #pragma once
 
-#include "package.h"
+#include "project/package.h"
 
 namespace tolve {
 

@@ -1,4 +1,4 @@
-#include "config_check.h"
+#include "project/config_check.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "errors.h"
-#include "scratch_dir.h"
+#include "system/errors.h"
+#include "system/scratch_dir.h"
 
 namespace tolve {
 namespace {

@@ -1,4 +1,4 @@
-#include "installed_version.h"
+#include "project/installed_version.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "errors.h"
-#include "file_text.h"
-#include "metadata_headers.h"
-#include "utf8_repair.h"
+#include "project/metadata_headers.h"
+#include "system/errors.h"
+#include "system/file_text.h"
+#include "text/utf8_repair.h"
 
 namespace tolve {
 namespace {

@@ -1,11 +1,11 @@
-#include "installed_version.h"
+#include "project/installed_version.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "scratch_dir.h"
+#include "system/scratch_dir.h"
 
 namespace tolve {
 namespace {

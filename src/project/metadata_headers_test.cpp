@@ -1,4 +1,4 @@
-#include "metadata_headers.h"
+#include "project/metadata_headers.h"
 
 #include <gtest/gtest.h>
 

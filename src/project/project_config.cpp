@@ -1,16 +1,16 @@
-#include "project_config.h"
+#include "project/project_config.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 #include <string>
 
-#include "errors.h"
-#include "file_text.h"
 #include "pep/specifier.h"
-#include "requirement_coverage.h"
-#include "toml_reader.h"
-#include "value_text.h"
+#include "project/requirement_coverage.h"
+#include "project/value_text.h"
+#include "system/errors.h"
+#include "system/file_text.h"
+#include "toml/toml_reader.h"
 
 namespace tolve {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "errors.h"
-#include "toml_value.h"
+#include "system/errors.h"
+#include "toml/toml_value.h"
 
 namespace tolve {
 

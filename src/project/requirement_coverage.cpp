@@ -1,4 +1,4 @@
-#include "requirement_coverage.h"
+#include "project/requirement_coverage.h"
 
 #include <algorithm>
 #include <array>

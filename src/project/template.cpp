@@ -1,9 +1,9 @@
-#include "template.h"
+#include "project/template.h"
 
 #include <unordered_map>
 
-#include "errors.h"
-#include "file_text.h"
+#include "system/errors.h"
+#include "system/file_text.h"
 
 namespace tolve {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "package.h"
+#include "project/package.h"
 
 namespace tolve {
 

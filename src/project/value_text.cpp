@@ -1,4 +1,4 @@
-#include "value_text.h"
+#include "project/value_text.h"
 
 #include <fmt/format.h>
 #include <utf8proc.h>

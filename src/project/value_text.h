@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "toml_value.h"
+#include "toml/toml_value.h"
 
 namespace tolve {
 

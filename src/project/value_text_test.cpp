@@ -1,4 +1,4 @@
-#include "value_text.h"
+#include "project/value_text.h"
 
 #include <gtest/gtest.h>
 

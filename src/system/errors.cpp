@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "system/errors.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

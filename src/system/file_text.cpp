@@ -1,11 +1,11 @@
-#include "file_text.h"
+#include "system/file_text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "errors.h"
+#include "system/errors.h"
 
 namespace tolve {
 namespace {

@@ -1,12 +1,12 @@
-#include "file_text.h"
+#include "system/file_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
 
-#include "errors.h"
-#include "scratch_dir.h"
+#include "system/errors.h"
+#include "system/scratch_dir.h"
 
 namespace tolve {
 namespace {

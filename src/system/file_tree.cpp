@@ -1,4 +1,4 @@
-#include "file_tree.h"
+#include "system/file_tree.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "errors.h"
+#include "system/errors.h"
 
 namespace tolve::files {
 namespace {

@@ -1,4 +1,4 @@
-#include "file_tree.h"
+#include "system/file_tree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "errors.h"
-#include "scratch_dir.h"
+#include "system/errors.h"
+#include "system/scratch_dir.h"
 
 namespace tolve::files {
 namespace {

@@ -1,4 +1,4 @@
-#include "real_path.h"
+#include "system/real_path.h"
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "errors.h"
+#include "system/errors.h"
 
 namespace tolve {
 namespace {

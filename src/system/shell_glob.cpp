@@ -1,4 +1,4 @@
-#include "shell_glob.h"
+#include "system/shell_glob.h"
 
 #include <dirent.h>
 #include <fnmatch.h>

@@ -1,4 +1,4 @@
-#include "shell_glob.h"
+#include "system/shell_glob.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "scratch_dir.h"
+#include "system/scratch_dir.h"
 
 namespace tolve {
 namespace {

@@ -1,4 +1,4 @@
-#include "subprocess.h"
+#include "system/subprocess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,9 +17,9 @@
 #include <thread>
 #include <utility>
 
-#include "console.h"
-#include "errors.h"
-#include "utf8_repair.h"
+#include "system/console.h"
+#include "system/errors.h"
+#include "text/utf8_repair.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "subprocess.h"
+#include "system/subprocess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <stop_token>
 #include <thread>
 
-#include "errors.h"
-#include "scratch_dir.h"
+#include "system/errors.h"
+#include "system/scratch_dir.h"
 
 namespace tolve::process {
 namespace {

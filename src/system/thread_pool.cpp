@@ -1,4 +1,4 @@
-#include "thread_pool.h"
+#include "system/thread_pool.h"
 
 namespace tolve {
 

@@ -1,4 +1,4 @@
-#include "shell_quote.h"
+#include "text/shell_quote.h"
 
 #include <algorithm>
 

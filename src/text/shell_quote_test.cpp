@@ -1,8 +1,8 @@
-#include "shell_quote.h"
+#include "text/shell_quote.h"
 
 #include <gtest/gtest.h>
 
-#include "subprocess.h"
+#include "system/subprocess.h"
 
 namespace tolve {
 namespace {

@@ -1,4 +1,4 @@
-#include "shortest_edit.h"
+#include "text/shortest_edit.h"
 
 #include <algorithm>
 #include <tuple>

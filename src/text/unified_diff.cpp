@@ -1,4 +1,4 @@
-#include "unified_diff.h"
+#include "text/unified_diff.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <unordered_map>
 
-#include "shortest_edit.h"
+#include "text/shortest_edit.h"
 
 namespace tolve {
 namespace {

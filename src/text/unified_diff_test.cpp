@@ -1,4 +1,4 @@
-#include "unified_diff.h"
+#include "text/unified_diff.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "utf8_repair.h"
+#include "text/utf8_repair.h"
 
 #include <gtest/gtest.h>
 

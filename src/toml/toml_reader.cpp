@@ -2,7 +2,7 @@
 // arrays of tables, dotted keys, inline tables and arrays) is built here, by
 // the rules of TOML 1.0 as Python's tomllib applies them: toml11's own table
 // merging rejects some valid documents and accepts some invalid ones.
-#include "toml_reader.h"
+#include "toml/toml_reader.h"
 
 #include <fmt/format.h>
 #include <utf8proc.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "toml_scalar.h"
+#include "system/errors.h"
+#include "toml/toml_scalar.h"
 
 namespace tolve {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "toml_value.h"
+#include "toml/toml_value.h"
 
 namespace tolve {
 

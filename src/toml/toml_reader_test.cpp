@@ -1,11 +1,11 @@
-#include "toml_reader.h"
+#include "toml/toml_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "errors.h"
+#include "system/errors.h"
 
 namespace tolve {
 namespace {

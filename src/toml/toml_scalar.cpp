@@ -1,4 +1,4 @@
-#include "toml_scalar.h"
+#include "toml/toml_scalar.h"
 
 #include <cctype>
 #include <charconv>

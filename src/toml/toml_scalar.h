@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "toml_value.h"
+#include "toml/toml_value.h"
 
 namespace tolve::toml_scalar {
 
