@@ -83,9 +83,8 @@ class ModuleFinder {
     if (!entry || !entry->main_source) return py::none();
     // Compiled through the C API: the compile() builtin first sets up the
     // ast module's types (about a millisecond), which nothing here needs.
-    std::string origin = package_origin();
-    auto code = py::reinterpret_steal<py::object>(
-        Py_CompileStringExFlags(entry->main_source, origin.c_str(), Py_file_input, nullptr, -1));
+    auto code = py::reinterpret_steal<py::object>(Py_CompileStringObject(
+        entry->main_source, package_origin().ptr(), Py_file_input, nullptr, -1));
     if (!code) throw py::error_already_set();
     return code;
   }
