@@ -1,8 +1,8 @@
 // tolve.build
-#include "build.h"
 #include "core_call.h"
+#include "local/build.h"
+#include "local/virtual_env.h"
 #include "modules.h"
-#include "virtual_env.h"
 
 namespace tolve::binding {
 namespace {

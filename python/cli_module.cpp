@@ -1,15 +1,15 @@
 // tolve.cli: the command line. Loading it loads every module of the package.
 #include <pybind11/stl.h>
 
-#include "arg_parser.h"
-#include "cli.h"
-#include "commands.h"
+#include "cli/arg_parser.h"
+#include "cli/cli.h"
+#include "cli/commands.h"
+#include "cli/prompt.h"
 #include "core_call.h"
-#include "errors.h"
 #include "modules.h"
 #include "os_text.h"
-#include "project_config.h"
-#include "prompt.h"
+#include "project/project_config.h"
+#include "system/errors.h"
 
 namespace tolve::binding {
 namespace {

@@ -1,7 +1,7 @@
 // diff in tolve.config.
-#include "config_check.h"
 #include "core_call.h"
 #include "modules.h"
+#include "project/config_check.h"
 
 namespace tolve::binding {
 

@@ -3,10 +3,10 @@
 #include <pybind11/stl/filesystem.h>
 
 #include "built_by_new.h"
-#include "coverage.h"
 #include "modules.h"
 #include "os_text.h"
-#include "project_config.h"
+#include "project/project_config.h"
+#include "project/requirement_coverage.h"
 #include "toml_to_python.h"
 
 namespace tolve::binding {

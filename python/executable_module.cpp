@@ -1,9 +1,9 @@
 // tolve.executable
 #include <pybind11/stl.h>
 
-#include "container.h"
+#include "container/container.h"
+#include "container/executable.h"
 #include "core_call.h"
-#include "executable.h"
 #include "modules.h"
 #include "os_text.h"
 

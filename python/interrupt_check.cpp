@@ -2,7 +2,7 @@
 // flags the signal, so a wait that a signal breaks into asks Python to act.
 
 #include "modules.h"
-#include "subprocess.h"
+#include "system/subprocess.h"
 
 namespace tolve::binding {
 namespace {

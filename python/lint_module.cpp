@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "core_call.h"
-#include "lint.h"
+#include "local/lint.h"
+#include "local/virtual_env.h"
 #include "modules.h"
 #include "os_text.h"
-#include "project_config.h"
-#include "virtual_env.h"
+#include "project/project_config.h"
 
 namespace tolve::binding {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "package.h"
+#include "project/package.h"
 
 namespace tolve::binding {
 

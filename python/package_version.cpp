@@ -1,8 +1,8 @@
 // The package's __version__: the version of the installed distribution
 // `tolve`, found in C++ by importlib.metadata's own rules, which saves the
 // hundred modules that importing importlib.metadata loads.
-#include "installed_version.h"
 #include "modules.h"
+#include "project/installed_version.h"
 
 namespace tolve::binding {
 namespace {

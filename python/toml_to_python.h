@@ -3,7 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "toml_value.h"
+#include "toml/toml_value.h"
 
 namespace tolve::binding {
 

@@ -5,10 +5,10 @@
 
 #include "built_by_new.h"
 #include "core_call.h"
+#include "local/quiet_run.h"
+#include "local/virtual_env.h"
 #include "modules.h"
 #include "os_text.h"
-#include "quiet_run.h"
-#include "virtual_env.h"
 
 namespace tolve::binding {
 namespace {

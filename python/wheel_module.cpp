@@ -1,11 +1,11 @@
 // tolve.wheel
 #include <pybind11/stl.h>
 
-#include "container.h"
+#include "container/container.h"
+#include "container/wheel.h"
 #include "core_call.h"
 #include "modules.h"
 #include "os_text.h"
-#include "wheel.h"
 
 namespace tolve::binding {
 namespace {

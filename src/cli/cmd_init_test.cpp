@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/commands.h"
+#include "system/errors.h"
+#include "system/scratch_dir.h"
+
+namespace tolve {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeParser : public Parser {
+ public:
+  explicit FakeParser(Package package) : package_(std::move(package)) {}
+  const Package& package() const override { return package_; }
+  std::string usage() const override { return "usage: tolve\n"; }
+
+ private:
+  Package package_;
+};
+
+std::string read(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+// Each test works in a fresh project directory, with a package directory of
+// small templates beside it.
+class InitTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root() / "package");
+    fs::create_directories(root() / "project");
+    write(root() / "package" / "pyproject.toml.tpl",
+          "{name}|{description}|{author_name}|{author_email}|{license_spdx}|{python_version}"
+          "|{{}}\r\n");
+    write(root() / "package" / "build.yml.tpl", "name: {project_name}\n");
+    scratch_.enter("project");
+    args_.name = "demo";
+    args_.description = "A \"demo\"";
+    args_.author_name = "Ann";
+    args_.author_email = "ann@example.org";
+    args_.license = "MIT";
+  }
+  const fs::path& root() const { return scratch_.path(); }
+  int init() { return cmd_init(args_, FakeParser({root() / "package", "0"})); }
+
+  ScratchDir scratch_{"init_command_test"};
+  Args args_;
+};
+
+TEST_F(InitTest, CreatesTheSkeleton) {
+  EXPECT_EQ(init(), 0);
+  EXPECT_EQ(read("pyproject.toml"), "demo|A \"demo\"|Ann|ann@example.org|MIT|>=3.11|{}\n");
+  EXPECT_EQ(read("demo/__init__.py"), "");
+  EXPECT_EQ(read(".github/workflows/build.yml"), "name: demo\n");
+}
+
+TEST_F(InitTest, NeverReplacesWhatExists) {
+  fs::create_directories("demo");
+  fs::create_directories(".github/workflows");
+  write("pyproject.toml", "mine");
+  write("demo/__init__.py", "mine too");
+  write(".github/workflows/build.yml", "and mine");
+  EXPECT_EQ(init(), 0);
+  EXPECT_EQ(read("pyproject.toml"), "mine");
+  EXPECT_EQ(read("demo/__init__.py"), "mine too");
+  EXPECT_EQ(read(".github/workflows/build.yml"), "and mine");
+}
+
+TEST_F(InitTest, ExistingProjectFileIsKeptWhileTheRestIsMade) {
+  write("pyproject.toml", "mine");
+  // No template is read for a file that is not made.
+  fs::remove(root() / "package" / "pyproject.toml.tpl");
+  EXPECT_EQ(init(), 0);
+  EXPECT_EQ(read("pyproject.toml"), "mine");
+  EXPECT_TRUE(fs::exists("demo/__init__.py"));
+  EXPECT_TRUE(fs::exists(".github/workflows/build.yml"));
+}
+
+TEST_F(InitTest, DanglingLinkDoesNotCountAsExisting) {
+  fs::create_symlink("target.toml", "pyproject.toml");
+  EXPECT_EQ(init(), 0);
+  EXPECT_EQ(read("target.toml").substr(0, 5), "demo|");
+}
+
+TEST_F(InitTest, NameWithSlashGivesNestedDirectories) {
+  args_.name = "a/b-c";
+  EXPECT_EQ(init(), 0);
+  EXPECT_TRUE(fs::is_regular_file("a/b-c/__init__.py"));
+  EXPECT_FALSE(fs::exists("a/__init__.py"));
+}
+
+TEST_F(InitTest, EmptyOptionCountsAsMissingOffATerminal) {
+  args_.name = "";
+  // Standard input is not a terminal here.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(init(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "usage: tolve\n");
+  EXPECT_TRUE(fs::is_empty("."));
+}
+
+TEST_F(InitTest, MissingValuePrintsUsageAndCreatesNothing) {
+  args_.license.reset();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(init(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "usage: tolve\n");
+  EXPECT_TRUE(fs::is_empty("."));
+}
+
+TEST_F(InitTest, FailingRenderLeavesTheFileCreatedAndEmpty) {
+  write(root() / "package" / "build.yml.tpl", "name: {nope}\n");
+  EXPECT_THROW(init(), MissingKey);
+  EXPECT_EQ(read(".github/workflows/build.yml"), "");
+  EXPECT_TRUE(fs::exists("demo/__init__.py"));
+}
+
+TEST_F(InitTest, FileInTheWayOfTheDirectoryFails) {
+  write("demo", "a file");
+  try {
+    init();
+    FAIL() << "no error";
+  } catch (const OsError& e) {
+    EXPECT_EQ(e.code, EEXIST);
+  }
+  EXPECT_TRUE(fs::exists("pyproject.toml"));
+}
+
+}  // namespace
+}  // namespace tolve

@@ -1,0 +1,127 @@
+// Off a terminal; the spinner's terminal bytes are checked on a real
+// pseudo-terminal by the Python suite.
+#include "local/quiet_run.h"
+
+#include <gtest/gtest.h>
+
+#include "system/errors.h"
+
+namespace tolve {
+namespace {
+
+using process::CompletedProcess;
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+struct Shown {
+  std::string out;
+  std::string err;
+};
+
+// Runs `work` and returns what it wrote to each stream.
+template <typename Work>
+Shown shown_by(Work work) {
+  CaptureStdout();
+  CaptureStderr();
+  work();
+  return {GetCapturedStdout(), GetCapturedStderr()};
+}
+
+std::vector<std::string> sh(const std::string& script) { return {"sh", "-c", script}; }
+
+TEST(Chronic, SuccessShowsNothing) {
+  CompletedProcess done;
+  auto shown = shown_by([&] { done = chronic(sh("echo out; echo err >&2")); });
+  EXPECT_EQ(shown.out, "");
+  EXPECT_EQ(shown.err, "");
+  EXPECT_EQ(done.returncode, 0);
+  EXPECT_EQ(done.stdout_text, "out\n");
+  EXPECT_EQ(done.stderr_text, "err\n");
+}
+
+// A failure shows each non-empty stream on its own, with one more line end.
+TEST(Chronic, FailureShowsEachStreamThenThrows) {
+  struct Case {
+    std::string script;
+    Shown expected;
+  };
+  const Case cases[] = {
+      {"echo x; exit 1", {"x\n\n", ""}},
+      {"echo oops >&2; exit 2", {"", "oops\n\n"}},
+      {"printf out; printf err >&2; exit 3", {"out\n", "err\n"}},
+      {"exit 4", {"", ""}},
+  };
+  for (const auto& [script, expected] : cases) {
+    auto shown = shown_by([&] {
+      try {
+        chronic(sh(script));
+        ADD_FAILURE() << "no error for " << script;
+      } catch (const CalledProcessError& e) {
+        EXPECT_EQ(e.cmd, sh(script));
+        EXPECT_NE(e.returncode, 0);
+      }
+    });
+    EXPECT_EQ(shown.out, expected.out) << script;
+    EXPECT_EQ(shown.err, expected.err) << script;
+  }
+}
+
+TEST(Chronic, ErrorCarriesTheCapturedTexts) {
+  shown_by([] {
+    try {
+      chronic(sh("echo a; echo b >&2; exit 7"));
+    } catch (const CalledProcessError& e) {
+      EXPECT_EQ(e.returncode, 7);
+      EXPECT_EQ(e.output, "a\n");
+      EXPECT_EQ(e.stderr_text, "b\n");
+    }
+  });
+}
+
+TEST(Chronic, WithoutCheckShowsAndReturns) {
+  CompletedProcess done;
+  auto shown = shown_by([&] { done = chronic(sh("echo x; exit 5"), std::nullopt, false); });
+  EXPECT_EQ(shown.out, "x\n\n");
+  EXPECT_EQ(done.returncode, 5);
+}
+
+TEST(Chronic, RunsInTheGivenEnvironment) {
+  auto done = chronic({"/usr/bin/env"}, process::Environment{{"A", "1"}});
+  EXPECT_EQ(done.stdout_text, "A=1\n");
+}
+
+TEST(Spinner, OffATerminalPrintsTheLabelOnce) {
+  CompletedProcess done;
+  auto shown = shown_by([&] { done = spinner("Doing things", sh("echo out; exit 0"), true); });
+  EXPECT_EQ(shown.out, "Doing things...\n");
+  EXPECT_EQ(shown.err, "");
+  EXPECT_EQ(done.stdout_text, "out\n");
+}
+
+TEST(Spinner, QuietFailureShowsOutputWithoutSpinnerBytes) {
+  auto shown = shown_by([&] {
+    EXPECT_THROW(spinner("Step", sh("echo out; echo err >&2; exit 1"), true), CalledProcessError);
+  });
+  EXPECT_EQ(shown.out, "Step...\nout\n\n");
+  EXPECT_EQ(shown.err, "err\n\n");
+}
+
+TEST(Spinner, WithoutQuietAFailureIsOnlyReturned) {
+  CompletedProcess done;
+  auto shown = shown_by([&] { done = spinner("Step", sh("echo out; echo err >&2; exit 6")); });
+  EXPECT_EQ(shown.out, "Step...\n");
+  EXPECT_EQ(shown.err, "");
+  EXPECT_EQ(done.returncode, 6);
+  EXPECT_EQ(done.stdout_text, "out\n");
+  EXPECT_EQ(done.stderr_text, "err\n");
+}
+
+TEST(Spinner, MissingProgramPropagates) {
+  shown_by(
+      [] { EXPECT_THROW(spinner("Step", {"no-such-program-anywhere"}, true), ProgramNotFound); });
+}
+
+}  // namespace
+}  // namespace tolve

@@ -1,0 +1,73 @@
+#include "text/utf8_repair.h"
+
+#include <gtest/gtest.h>
+
+namespace tolve {
+namespace {
+
+constexpr const char* kR = "\xEF\xBF\xBD";  // U+FFFD
+
+struct Case {
+  std::string bytes;
+  std::string text;
+};
+
+// Each ill-formed run becomes as many U+FFFD as Python's "replace" gives it.
+TEST(Utf8Repair, ReplacesEachMaximalSubpart) {
+  const std::string r = kR;
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"\xFF", r},
+      {"a\x80"
+       "b",
+       "a" + r + "b"},
+      {"\xC3", r},      // truncated at the end
+      {"\xE2\x82", r},  // truncated, one subpart
+      {"\xF0\x9F\x98", r},
+      {"\xE0\x80\xAF", r + r + r},  // overlong
+      {"\xC0\xAF", r + r},
+      {"\xED\xA0\x80", r + r + r},          // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\xE2(\xA1", r + "(" + r},
+      {"ok\xE2\x82\xAC\xFFok", "ok\xE2\x82\xAC" + r + "ok"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    std::string repaired = bytes;
+    repair_utf8(repaired);
+    EXPECT_EQ(repaired, text) << "for " << testing::PrintToString(bytes);
+  }
+}
+
+TEST(Utf8Repair, KeepsValidTextInPlace) {
+  std::string text(1 << 20, 'x');
+  const char* before = text.data();
+  repair_utf8(text);
+  EXPECT_EQ(text.data(), before);
+}
+
+// The messages Python gives for the same bytes.
+TEST(Utf8DecodeError, NamesTheFirstIllFormedSequence) {
+  const Case cases[] = {
+      {"a\x80"
+       "b",
+       "'utf-8' codec can't decode byte 0x80 in position 1: invalid start byte"},
+      {"\xC0\xAF", "'utf-8' codec can't decode byte 0xc0 in position 0: invalid start byte"},
+      {"caf\xC3", "'utf-8' codec can't decode byte 0xc3 in position 3: unexpected end of data"},
+      {"\xF0\x9F\x98",
+       "'utf-8' codec can't decode bytes in position 0-2: unexpected end of data"},
+      {"\xED\xA0\x80",
+       "'utf-8' codec can't decode byte 0xed in position 0: invalid continuation byte"},
+      {"\xE2\x82(", "'utf-8' codec can't decode bytes in position 0-1: invalid continuation byte"},
+      {"ok\xE2\x82\xAC\xFF\xFF",
+       "'utf-8' codec can't decode byte 0xff in position 5: invalid start byte"},
+  };
+  for (const auto& [bytes, message] : cases) {
+    EXPECT_EQ(utf8_decode_error(bytes), message) << "for " << testing::PrintToString(bytes);
+  }
+  EXPECT_EQ(utf8_decode_error("caf\xC3\xA9 \xF0\x9F\x98\x80"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tolve
