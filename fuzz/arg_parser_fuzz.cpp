@@ -1,8 +1,8 @@
 // The command line: arguments separated by NUL bytes. The parser yields a
 // command, or ends with status 0 (help, version) or 2 (an invalid line).
-#include "args.h"
-#include "command_line.h"
-#include "errors.h"
+#include "cli/args.h"
+#include "cli/cli_options.h"
+#include "system/errors.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,9 +3,9 @@
 // with its braces doubled renders back to itself.
 #include <array>
 
-#include "errors.h"
+#include "system/errors.h"
 #include "fuzz_input.h"
-#include "template.h"
+#include "project/template.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The TOML reader on any bytes: a document or a decode error, and every
 // property of the project file model answers or fails with its own error.
-#include "errors.h"
+#include "system/errors.h"
 #include "fuzz_input.h"
 #include "pep/errors.h"
-#include "project_config.h"
-#include "value_text.h"
+#include "project/project_config.h"
+#include "project/value_text.h"
 
 namespace {
 

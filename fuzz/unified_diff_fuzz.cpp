@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "fuzz_input.h"
-#include "text_lines.h"
-#include "unified_diff.h"
+#include "text/text_lines.h"
+#include "text/unified_diff.h"
 
 namespace {
 
