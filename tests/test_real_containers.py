@@ -144,6 +144,28 @@ def test_pure_wheel(docker_engine, tmp_path):
         assert owners(project / directory) == {OWNER}, directory
 
 
+def test_src_layout_wheel(docker_engine, tmp_path):
+    """A src layout leaves its egg-info under src/, none at the top: the build
+    still succeeds and dist/ and build/ are the project's."""
+    project = new_project(tmp_path / "demo")
+    (project / "src").mkdir()
+    (project / "demo").rename(project / "src" / "demo")
+    pyproject = project / "pyproject.toml"
+    text = pyproject.read_text()
+    find = "[tool.setuptools.packages.find]\n"
+    assert find in text
+    pyproject.write_text(text.replace(find, find + 'where = ["src"]\n'))
+    done = run_tolve("build", "--wheel", "--arch", HOST, cwd=project, env=docker_engine.env())
+    assert done.returncode == 0, done.stdout + done.stderr
+    assert done.stdout.splitlines()[-1] == f"Manylinux wheel built for {HOST}"
+    assert (project / "src" / "demo.egg-info").is_dir()
+    assert not list(project.glob("*.egg-info"))
+    names, _ = tags(project / "dist" / "demo-0.1.0-py3-none-any.whl")
+    assert "demo/__init__.py" in names
+    for directory in ("dist", "build"):
+        assert owners(project / directory) == {OWNER}, directory
+
+
 def test_native_wheel_is_repaired_and_replaces_the_raw_one(native_build):
     project, done = native_build
     assert done.returncode == 0, done.stdout + done.stderr

@@ -243,7 +243,7 @@ python -m pip install   --upgrade   --extra-index-url="{EXTRA}"   --extra-index-
 python -m build --wheel --config-setting=build_with_nuitka=false
 
 owner=$(stat -c '%u:%g' .)
-chown -R "$owner" dist/ *.egg-info/ build/
+for path in dist/ *.egg-info/ build/; do if [ -e "$path" ]; then chown -R "$owner" "$path"; fi; done
 
 
 rm -rf wheelhouse/
@@ -262,7 +262,7 @@ python -m pip install   --upgrade   --extra-index-url="{EXTRA}"   --extra-index-
 python -m build --wheel 
 auditwheel repair dist/*_aarch64.whl
 owner=$(stat -c '%u:%g' .)
-chown -R "$owner" dist/ *.egg-info/ build/
+for path in dist/ *.egg-info/ build/; do if [ -e "$path" ]; then chown -R "$owner" "$path"; fi; done
 rm -f dist/*_aarch64.whl
 mv wheelhouse/* dist/
 rm -rf wheelhouse/

@@ -63,7 +63,10 @@ std::string wheel_build_script(bool native, const std::string& arch,
       "python -m build --wheel " + joined(flags, " "),
       native ? "auditwheel repair " + arch_wheels : "",
       "owner=$(stat -c '%u:%g' .)",
-      "chown -R \"$owner\" dist/ *.egg-info/ build/",
+      // A src layout has no *.egg-info here and other backends leave no
+      // build/: an unmatched glob stays literal, so only what exists is chowned.
+      "for path in dist/ *.egg-info/ build/; do if [ -e \"$path\" ]; then chown -R \"$owner\" "
+      "\"$path\"; fi; done",
       native ? "rm -f " + arch_wheels : "",
       native ? "mv wheelhouse/* dist/" : "",
       "rm -rf wheelhouse/",

@@ -46,15 +46,17 @@ TEST_F(ScriptsTest, EmptySetupAndTeardownAreNone) {
 TEST_F(ScriptsTest, WheelBuildKinds) {
   const std::string pure = wheel_build_script(false, "aarch64", "cp311-cp311", "a\nb", "c");
   EXPECT_THAT(pure, HasSubstr("\ncd /src\na\nb\nrm -rf build/\n"));
-  EXPECT_THAT(
-      pure, HasSubstr("\npython -m build --wheel --config-setting=build_with_nuitka=false\n\n"
-                      "owner=$(stat -c '%u:%g' .)\n"
-                      "chown -R \"$owner\" dist/ *.egg-info/ build/\n\n\nrm -rf wheelhouse/\nc\n"));
+  EXPECT_THAT(pure,
+              HasSubstr("\npython -m build --wheel --config-setting=build_with_nuitka=false\n\n"
+                        "owner=$(stat -c '%u:%g' .)\n"
+                        "for path in dist/ *.egg-info/ build/; do if [ -e \"$path\" ]; then chown "
+                        "-R \"$owner\" \"$path\"; fi; done\n\n\nrm -rf wheelhouse/\nc\n"));
   const std::string native = wheel_build_script(true, "aarch64", "cp311-cp311", "", "");
   EXPECT_THAT(native, HasSubstr("\npython -m build --wheel \n"
                                 "auditwheel repair dist/*_aarch64.whl\n"
                                 "owner=$(stat -c '%u:%g' .)\n"
-                                "chown -R \"$owner\" dist/ *.egg-info/ build/\n"
+                                "for path in dist/ *.egg-info/ build/; do if [ -e \"$path\" ]; "
+                                "then chown -R \"$owner\" \"$path\"; fi; done\n"
                                 "rm -f dist/*_aarch64.whl\n"
                                 "mv wheelhouse/* dist/\n"
                                 "rm -rf wheelhouse/\n\n"));
