@@ -13,12 +13,15 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
+  echo "Installing Debian packages: ${missing[*]}"
   SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
+echo "Upgrading pip"
 python3 -m pip install --quiet --upgrade pip
+echo "Building and installing tolve with its test requirements (compiles the extension: a minute or two)"
 python3 -m pip install --quiet ".[test]"
 # Under pyenv the new `tolve` command is reached through a shim.
 if command -v pyenv >/dev/null 2>&1; then pyenv rehash; fi
