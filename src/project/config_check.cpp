@@ -19,7 +19,7 @@
 #include "system/file_text.h"
 #include "text/text_lines.h"
 #include "text/unified_diff.h"
-#include "text/utf8_repair.h"
+#include "text/utf8.h"
 
 namespace tolve {
 namespace {
