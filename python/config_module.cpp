@@ -92,6 +92,7 @@ void bind_coverage(py::module_& m) {
 
 void populate_config(py::module_& m) {
   m.doc() = "Project configuration for tolve.";
+  add_pep_exception_types(m);
   bind_pep440(m);
   bind_pep508(m);
   bind_project_config(m);

@@ -1,4 +1,5 @@
 // Maps the core's errors to the Python exceptions a Python user expects.
+#include <pybind11/gil_safe_call_once.h>
 #include <pybind11/stl.h>
 
 #include <cerrno>
@@ -6,12 +7,37 @@
 
 #include "modules.h"
 #include "os_text.h"
+#include "pep/errors.h"
 #include "project/project_config.h"
 #include "system/errors.h"
 #include "toml_to_python.h"
+#include "utf8_text.h"
 
 namespace tolve::binding {
 namespace {
+
+using StoredType = py::gil_safe_call_once_and_store<py::object>;
+
+// The exception types of tolve.config, made once when it is filled in.
+PYBIND11_CONSTINIT StoredType invalid_version;
+PYBIND11_CONSTINIT StoredType invalid_specifier;
+PYBIND11_CONSTINIT StoredType invalid_marker;
+PYBIND11_CONSTINIT StoredType invalid_requirement;
+PYBIND11_CONSTINIT StoredType undefined_environment_name;
+PYBIND11_CONSTINIT StoredType undefined_comparison;
+
+template <typename Error>
+void add_type(StoredType& stored, py::module_& m, const char* name, py::handle base) {
+  stored.call_once_and_store_result([&] { return py::exception<Error>(m, name, base); });
+}
+
+// A type of tolve.config; an error of the packaging standards met before
+// anything imported that module (the command line parses requirements too)
+// is raised as the same type.
+py::handle config_type(StoredType& stored) {
+  py::module_::import("tolve.config");
+  return stored.get_stored();
+}
 
 void set_os_error(int code, const std::string& path) {
   errno = code;
@@ -47,9 +73,33 @@ void set_assertion_error(const AssertionFailed& e) {
   }
 }
 
+// The message Python users know: the rejected text in Python's own quoting.
+void set_invalid_text(py::handle type, const char* label, const std::exception& e,
+                      const std::optional<std::string>& text) {
+  if (!text) {
+    py::set_error(type, e.what());
+    return;
+  }
+  py::set_error(type, py::str("{}{!r}").format(label, from_utf8(*text)));
+}
+
+// Each error of the core and what it becomes in Python, a derived error
+// before its base: the first that matches wins.
 void translate(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
+  } catch (const pep::InvalidVersion& e) {
+    set_invalid_text(config_type(invalid_version), "Invalid version: ", e, e.text);
+  } catch (const pep::InvalidSpecifier& e) {
+    set_invalid_text(config_type(invalid_specifier), "Invalid specifier: ", e, e.text);
+  } catch (const pep::InvalidMarker& e) {
+    py::set_error(config_type(invalid_marker), e.what());
+  } catch (const pep::InvalidRequirement& e) {
+    py::set_error(config_type(invalid_requirement), e.what());
+  } catch (const pep::UndefinedEnvironmentName& e) {
+    py::set_error(config_type(undefined_environment_name), e.what());
+  } catch (const pep::UndefinedComparison& e) {
+    py::set_error(config_type(undefined_comparison), e.what());
   } catch (const FileNotFound& e) {
     set_error(PyExc_FileNotFoundError, e.what());
   } catch (const OsError& e) {
@@ -83,6 +133,20 @@ void translate(std::exception_ptr error) {
 }  // namespace
 
 void register_error_translators() { py::register_exception_translator(translate); }
+
+void add_pep_exception_types(py::module_& m) {
+  add_type<pep::InvalidVersion>(invalid_version, m, "InvalidVersion", PyExc_ValueError);
+  add_type<pep::InvalidSpecifier>(invalid_specifier, m, "InvalidSpecifier", PyExc_ValueError);
+  add_type<pep::InvalidMarker>(invalid_marker, m, "InvalidMarker", PyExc_ValueError);
+  add_type<pep::InvalidRequirement>(invalid_requirement, m, "InvalidRequirement", PyExc_ValueError);
+  // A KeyError naming the variable, as a failed lookup in the environment is.
+  add_type<pep::UndefinedEnvironmentName>(undefined_environment_name, m, "UndefinedEnvironmentName",
+                                          PyExc_KeyError);
+  add_type<pep::UndefinedComparison>(undefined_comparison, m, "UndefinedComparison",
+                                     PyExc_ValueError);
+}
+
+py::handle invalid_version_type() { return invalid_version.get_stored(); }
 
 Package current_package() {
   auto package = py::module_::import("tolve");

@@ -33,8 +33,15 @@ void bind_config_check(py::module_& m);
 // none: what importlib.metadata.version("tolve") gives.
 py::object package_version();
 
-// Installs the translators from core errors to Python exceptions.
+// Installs the translator from core errors to Python exceptions.
 void register_error_translators();
+
+// Makes the exception types of the packaging standards, which live in
+// tolve.config (InvalidVersion, InvalidMarker...).
+void add_pep_exception_types(py::module_& m);
+
+// tolve.config.InvalidVersion, once tolve.config is filled in.
+py::handle invalid_version_type();
 
 // Lets a signal that Python has flagged (Ctrl-C) end a wait for a child.
 void install_interrupt_check();

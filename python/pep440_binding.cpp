@@ -7,55 +7,11 @@
 #include "pep/errors.h"
 #include "pep/specifier.h"
 #include "pep/version.h"
+#include "utf8_text.h"
 #include "version_type.h"
 
 namespace tolve::binding {
 namespace {
-
-py::exception<pep::InvalidVersion>* invalid_version_type = nullptr;
-py::exception<pep::InvalidSpecifier>* invalid_specifier_type = nullptr;
-
-// Text from Python as UTF-8. Lone surrogates pass through, so that they are
-// rejected as invalid text rather than as a wrong argument type.
-std::string utf8(py::handle text) {
-  if (!PyUnicode_Check(text.ptr())) {
-    throw py::type_error("expected str, got " + std::string(Py_TYPE(text.ptr())->tp_name));
-  }
-  Py_ssize_t size = 0;
-  if (const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size)) return std::string(data, size);
-  PyErr_Clear();
-  auto bytes = py::reinterpret_steal<py::bytes>(
-      PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
-  if (!bytes) throw py::error_already_set();
-  return bytes.cast<std::string>();
-}
-
-py::str from_utf8(const std::string& text) {
-  auto decoded = py::reinterpret_steal<py::str>(
-      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogatepass"));
-  if (!decoded) throw py::error_already_set();
-  return decoded;
-}
-
-// The message Python users know: the rejected text in Python's own quoting.
-void set_invalid_text(py::handle type, const char* label, const std::exception& e,
-                      const std::optional<std::string>& text) {
-  if (!text) {
-    py::set_error(type, e.what());
-    return;
-  }
-  py::set_error(type, py::str("{}{!r}").format(label, from_utf8(*text)));
-}
-
-void translate_invalid_text(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const pep::InvalidVersion& e) {
-    set_invalid_text(*invalid_version_type, "Invalid version: ", e, e.text);
-  } catch (const pep::InvalidSpecifier& e) {
-    set_invalid_text(*invalid_specifier_type, "Invalid specifier: ", e, e.text);
-  }
-}
 
 // `item` is a Version or the text of one.
 template <typename Clauses>
@@ -127,13 +83,7 @@ void bind_specifiers(py::module_& m) {
 }  // namespace
 
 void bind_pep440(py::module_& m) {
-  invalid_version_type =
-      &py::register_exception<pep::InvalidVersion>(m, "InvalidVersion", PyExc_ValueError);
-  invalid_specifier_type =
-      &py::register_exception<pep::InvalidSpecifier>(m, "InvalidSpecifier", PyExc_ValueError);
-  // Registered last, so it is tried before the plain translators above.
-  py::register_exception_translator(translate_invalid_text);
-  add_version_type(m, *invalid_version_type);
+  add_version_type(m, invalid_version_type());
   bind_specifiers(m);
 }
 

@@ -78,12 +78,6 @@ void bind_requirement(py::module_& m) {
 }  // namespace
 
 void bind_pep508(py::module_& m) {
-  py::register_exception<pep::InvalidMarker>(m, "InvalidMarker", PyExc_ValueError);
-  py::register_exception<pep::InvalidRequirement>(m, "InvalidRequirement", PyExc_ValueError);
-  // A KeyError naming the variable, as a failed lookup in the environment is.
-  py::register_exception<pep::UndefinedEnvironmentName>(m, "UndefinedEnvironmentName",
-                                                        PyExc_KeyError);
-  py::register_exception<pep::UndefinedComparison>(m, "UndefinedComparison", PyExc_ValueError);
   bind_marker(m);
   bind_requirement(m);
   add_canonicalize_name(m);

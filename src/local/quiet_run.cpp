@@ -5,6 +5,7 @@
 
 #include "system/console.h"
 #include "system/errors.h"
+#include "text/utf8.h"
 
 namespace tolve {
 namespace {
@@ -12,13 +13,6 @@ namespace {
 using process::CompletedProcess;
 
 constexpr std::chrono::duration<double> kSpinnerStep = std::chrono::milliseconds(100);
-
-// The length of `text` in characters, as the terminal counts cells for it.
-size_t code_points(std::string_view text) {
-  size_t count = 0;
-  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
-  return count;
-}
 
 // The captured output of a failed child, each stream on its own, each
 // followed by a line end; an empty stream shows nothing.
@@ -57,7 +51,7 @@ CompletedProcess spin_on_terminal(std::string_view action, std::vector<std::stri
     console::out("\r" + spinner_line(action, frame));
     console::flush();
   }
-  size_t width = code_points(action) + 4 + code_points(kSpinnerFrames[frame]);
+  size_t width = code_point_count(action) + 4 + code_point_count(kSpinnerFrames[frame]);
   console::out("\r" + std::string(width, ' ') + "\r");
 
   CompletedProcess done{child.args(), child.returncode(), std::move(child.stdout_text()),

@@ -19,7 +19,6 @@
 #include "system/file_text.h"
 #include "text/text_lines.h"
 #include "text/unified_diff.h"
-#include "text/utf8_repair.h"
 
 namespace tolve {
 namespace {
@@ -202,13 +201,6 @@ void check_tool_settings(const ProjectConfig& expected, const ProjectConfig& pro
   findings.diff_list("tool.ruff.exclude", expected.ruff_exclude(), project.ruff_exclude());
 }
 
-// The whole file as UTF-8 text, refused as Python's reader refuses it.
-std::string read_text_file(const std::filesystem::path& path) {
-  std::string text = read_file(path);
-  if (auto error = utf8_decode_error(text)) throw ValueError(*error);
-  return text;
-}
-
 void compare_workflow(const Package& package, const ProjectConfig& project, Findings& findings) {
   std::error_code error;
   if (!std::filesystem::exists(kWorkflow, error)) {
@@ -216,7 +208,7 @@ void compare_workflow(const Package& package, const ProjectConfig& project, Find
     return;
   }
   std::string workflow_template = read_template(package, "build.yml.tpl");
-  std::string text = read_text_file(kWorkflow);
+  std::string text = read_utf8_file(kWorkflow);
   std::string rendered =
       render_template(workflow_template, {{"project_name", text_or(project.name(), "x")}});
   findings.workflow_diff(unified_diff(split_lines(text), split_lines(rendered), kWorkflow,

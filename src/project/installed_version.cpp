@@ -10,7 +10,7 @@
 #include "project/metadata_headers.h"
 #include "system/errors.h"
 #include "system/file_text.h"
-#include "text/utf8_repair.h"
+#include "text/utf8.h"
 
 namespace tolve {
 namespace {

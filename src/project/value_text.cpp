@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "text/utf8.h"
+
 namespace tolve {
 namespace {
 
@@ -91,20 +93,16 @@ std::string quoted_text(std::string_view text) {
   bool has_double = text.find('"') != std::string_view::npos;
   char quote = has_single && !has_double ? '"' : '\'';
   std::string out(1, quote);
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  auto left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    utf8proc_int32_t code;
-    utf8proc_ssize_t length = utf8proc_iterate(bytes, left, &code);
-    if (length < 0) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    auto [code, length] = decode_utf8_at(text, pos);
+    if (length == 0) {
       // A byte that starts no valid character is shown by its value.
-      out += escaped_code(*bytes);
+      out += escaped_code(static_cast<unsigned char>(text[pos]));
       length = 1;
     } else {
-      out += escaped(code, quote);
+      out += escaped(static_cast<utf8proc_int32_t>(code), quote);
     }
-    bytes += length;
-    left -= length;
+    pos += length;
   }
   return out + quote;
 }

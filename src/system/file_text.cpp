@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "system/errors.h"
+#include "text/utf8.h"
 
 namespace tolve {
 namespace {
@@ -40,6 +41,12 @@ std::string read_file(const std::filesystem::path& path) {
     }
     content.append(buffer, static_cast<std::size_t>(count));
   }
+}
+
+std::string read_utf8_file(const std::filesystem::path& path) {
+  std::string text = read_file(path);
+  if (auto error = utf8_decode_error(text)) throw ValueError(*error);
+  return text;
 }
 
 }  // namespace tolve

@@ -33,5 +33,20 @@ TEST(ReadFile, FailureCarriesErrnoAndPath) {
   }
 }
 
+TEST(ReadUtf8File, RefusesIllFormedTextWithPythonsMessage) {
+  ScratchDir scratch("file_text_test");
+  std::ofstream(scratch.path() / "good", std::ios::binary) << "caf\xC3\xA9\n";
+  std::ofstream(scratch.path() / "bad", std::ios::binary) << "ok\n\xFF";
+  EXPECT_EQ(read_utf8_file(scratch.path() / "good"), "caf\xC3\xA9\n");
+  try {
+    read_utf8_file(scratch.path() / "bad");
+    ADD_FAILURE() << "no error for ill-formed text";
+  } catch (const ValueError& error) {
+    EXPECT_STREQ(error.what(),
+                 "'utf-8' codec can't decode byte 0xff in position 3: invalid start byte");
+  }
+  EXPECT_THROW(read_utf8_file(scratch.path() / "missing"), OsError);
+}
+
 }  // namespace
 }  // namespace tolve

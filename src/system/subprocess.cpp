@@ -19,7 +19,7 @@
 
 #include "system/console.h"
 #include "system/errors.h"
-#include "text/utf8_repair.h"
+#include "text/utf8.h"
 
 extern char** environ;
 

@@ -5,13 +5,13 @@
 #include "toml/toml_reader.h"
 
 #include <fmt/format.h>
-#include <utf8proc.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "system/errors.h"
+#include "text/utf8.h"
 #include "toml/toml_scalar.h"
 
 namespace tolve {
@@ -401,19 +401,6 @@ class Reader {
   Key header_;
 };
 
-// The first offset at which the bytes are not UTF-8, or npos.
-std::size_t invalid_utf8_at(std::string_view bytes) {
-  auto data = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
-  auto size = static_cast<utf8proc_ssize_t>(bytes.size());
-  for (utf8proc_ssize_t at = 0; at < size;) {
-    utf8proc_int32_t c;
-    auto length = utf8proc_iterate(data + at, size - at, &c);
-    if (length <= 0) return static_cast<std::size_t>(at);
-    at += length;
-  }
-  return std::string_view::npos;
-}
-
 // Line ends are read as "\n"; a carriage return alone stays and is rejected.
 std::string normalize_line_ends(std::string_view bytes) {
   std::string text;
@@ -428,7 +415,7 @@ std::string normalize_line_ends(std::string_view bytes) {
 }  // namespace
 
 TomlValue parse_toml(std::string_view bytes) {
-  if (auto at = invalid_utf8_at(bytes); at != std::string_view::npos) {
+  if (auto at = invalid_utf8_offset(bytes); at != std::string_view::npos) {
     fail_at(bytes, at, "Invalid UTF-8");
   }
   auto text = normalize_line_ends(bytes);

@@ -1,4 +1,4 @@
-#include "text/utf8_repair.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +55,7 @@ TEST(Utf8DecodeError, NamesTheFirstIllFormedSequence) {
        "'utf-8' codec can't decode byte 0x80 in position 1: invalid start byte"},
       {"\xC0\xAF", "'utf-8' codec can't decode byte 0xc0 in position 0: invalid start byte"},
       {"caf\xC3", "'utf-8' codec can't decode byte 0xc3 in position 3: unexpected end of data"},
-      {"\xF0\x9F\x98",
-       "'utf-8' codec can't decode bytes in position 0-2: unexpected end of data"},
+      {"\xF0\x9F\x98", "'utf-8' codec can't decode bytes in position 0-2: unexpected end of data"},
       {"\xED\xA0\x80",
        "'utf-8' codec can't decode byte 0xed in position 0: invalid continuation byte"},
       {"\xE2\x82(", "'utf-8' codec can't decode bytes in position 0-1: invalid continuation byte"},
@@ -67,6 +66,55 @@ TEST(Utf8DecodeError, NamesTheFirstIllFormedSequence) {
     EXPECT_EQ(utf8_decode_error(bytes), message) << "for " << testing::PrintToString(bytes);
   }
   EXPECT_EQ(utf8_decode_error("caf\xC3\xA9 \xF0\x9F\x98\x80"), std::nullopt);
+}
+
+// The walks agree with the repair on where text stops being well-formed.
+TEST(Utf8, FindsTheFirstIllFormedOffset) {
+  const std::pair<std::string, size_t> cases[] = {
+      {"", std::string_view::npos},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", std::string_view::npos},
+      {std::string("a\0b", 3), std::string_view::npos},
+      {"\xFF", 0},
+      {"0123456789abcdef\x80", 16},  // past the eight-byte ASCII steps
+      {"ok\xE2\x82\xAC\xE2\x82", 5},
+      {"\xED\xA0\x80", 0},  // surrogate
+      {"x\xF4\x90\x80\x80", 1},
+      {"\xE0\x80\xAF", 0},
+  };
+  for (const auto& [bytes, offset] : cases) {
+    EXPECT_EQ(invalid_utf8_offset(bytes), offset) << "for " << testing::PrintToString(bytes);
+    EXPECT_EQ(is_valid_utf8(bytes), offset == std::string_view::npos);
+  }
+}
+
+TEST(Utf8, DecodesOneCharacterAtAnOffset) {
+  struct DecodeCase {
+    std::string bytes;
+    size_t pos;
+    char32_t code;
+    size_t length;
+  };
+  const DecodeCase cases[] = {
+      {"a", 0, U'a', 1},
+      {"caf\xC3\xA9", 3, U'\u00E9', 2},
+      {"\xE2\x82\xAC", 0, U'\u20AC', 3},
+      {"\xF0\x9F\x98\x80", 0, U'\U0001F600', 4},
+      {"\xF4\x8F\xBF\xBF", 0, U'\U0010FFFF', 4},
+      {"\xC3\xA9", 1, 0, 0},  // a follower starts nothing
+      {"\xE2\x82", 0, 0, 0},
+      {"\xC0\xAF", 0, 0, 0},
+  };
+  for (const auto& [bytes, pos, code, length] : cases) {
+    Utf8Char got = decode_utf8_at(bytes, pos);
+    EXPECT_EQ(got.code, code) << "for " << testing::PrintToString(bytes) << " at " << pos;
+    EXPECT_EQ(got.length, length) << "for " << testing::PrintToString(bytes) << " at " << pos;
+  }
+}
+
+TEST(Utf8, CountsCodePoints) {
+  EXPECT_EQ(code_point_count(""), 0u);
+  EXPECT_EQ(code_point_count("abc"), 3u);
+  EXPECT_EQ(code_point_count("caf\xC3\xA9 \xE2\xA0\x8B \xF0\x9F\x98\x80"), 8u);
 }
 
 }  // namespace

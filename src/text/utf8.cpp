@@ -1,4 +1,4 @@
-#include "text/utf8_repair.h"
+#include "text/utf8.h"
 
 #include <fmt/format.h>
 
@@ -73,6 +73,30 @@ size_t valid_prefix(std::string_view text) {
 
 }  // namespace
 
+Utf8Char decode_utf8_at(std::string_view text, size_t pos) {
+  size_t bad;
+  size_t length = sequence_length(text, pos, &bad);
+  if (length == 0) return {};
+  // The lead byte keeps 7, 5, 4 or 3 bits of the code, each follower 6.
+  constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t code = static_cast<unsigned char>(text[pos]) & kLeadBits[length];
+  for (size_t i = 1; i < length; ++i) {
+    code = code << 6 | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+  }
+  return {code, length};
+}
+
+size_t invalid_utf8_offset(std::string_view text) {
+  size_t end = valid_prefix(text);
+  return end == text.size() ? std::string_view::npos : end;
+}
+
+size_t code_point_count(std::string_view text) {
+  size_t count = 0;
+  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
+  return count;
+}
+
 bool is_valid_utf8(std::string_view text) { return valid_prefix(text) == text.size(); }
 
 void repair_utf8(std::string& text) {
@@ -110,8 +134,8 @@ std::optional<std::string> utf8_decode_error(std::string_view text) {
       return fmt::format("'utf-8' codec can't decode byte 0x{:02x} in position {}: {}", lead, pos,
                          reason);
     }
-    return fmt::format("'utf-8' codec can't decode bytes in position {}-{}: {}", pos,
-                       pos + bad - 1, reason);
+    return fmt::format("'utf-8' codec can't decode bytes in position {}-{}: {}", pos, pos + bad - 1,
+                       reason);
   }
   return std::nullopt;
 }
