@@ -13,6 +13,7 @@
 #include "project/project_config.h"
 #include "system/console.h"
 #include "system/subprocess.h"
+#include "system/terminal_view.h"
 #include "system/thread_pool.h"
 
 namespace tolve {
@@ -21,7 +22,6 @@ namespace {
 using Pending = std::shared_future<StepResult>;
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
-constexpr const char* kClearLineAndMoveUp = "\x1b[2K\x1b[1A";
 
 struct LintStep {
   std::string name;
@@ -73,17 +73,13 @@ bool all_done(const Futures& futures) {
   return true;
 }
 
-// Draws the block of status lines, leaves it up for one poll interval, then
-// moves the cursor back to its first line for the next drawing to overwrite.
-void draw_live_view(const Futures& futures, size_t frame) {
-  for (const auto& [name, pending] : futures) {
-    console::out("\r");
-    console::out(live_line(name, pending, frame));
-    console::out("\n");
-  }
+// Draws the block of status lines, one for each step.
+void draw_live_view(TerminalView& view, const Futures& futures, size_t frame) {
+  view.draw_block(futures.size(), [&](size_t i) {
+    const auto& [name, pending] = futures[i];
+    return live_line(name, pending, frame);
+  });
   console::flush();
-  std::this_thread::sleep_for(kPollInterval);
-  for (size_t i = 0; i < futures.size(); ++i) console::out(kClearLineAndMoveUp);
 }
 
 // Acts on Ctrl-C: the steps are called off first, so that their children
@@ -106,12 +102,15 @@ void wait_for_steps(const Futures& futures, std::stop_source& steps) {
   while (true) {
     check_interrupt(steps);
     if (all_done(futures)) return;
-    if (!console::stdout_is_terminal()) {
-      std::this_thread::sleep_for(kPollInterval);
-      continue;
+    TerminalView view(console::out, console::stdout_is_terminal());
+    if (view.is_terminal()) {
+      frame = (frame + 1) % kSpinnerFrames.size();
+      draw_live_view(view, futures, frame);
     }
-    frame = (frame + 1) % kSpinnerFrames.size();
-    draw_live_view(futures, frame);
+    // The block stays up for one poll, then the cursor goes back to its
+    // first line for the next drawing, or the report, to overwrite.
+    std::this_thread::sleep_for(kPollInterval);
+    view.clear_block(futures.size());
   }
 }
 

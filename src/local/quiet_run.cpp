@@ -5,7 +5,7 @@
 
 #include "system/console.h"
 #include "system/errors.h"
-#include "text/utf8.h"
+#include "system/terminal_view.h"
 
 namespace tolve {
 namespace {
@@ -40,19 +40,18 @@ std::string spinner_line(std::string_view action, size_t frame) {
   return line;
 }
 
-CompletedProcess spin_on_terminal(std::string_view action, std::vector<std::string> args,
-                                  bool quiet) {
+CompletedProcess spin_on_terminal(TerminalView& view, std::string_view action,
+                                  std::vector<std::string> args, bool quiet) {
   console::out(spinner_line(action, 0));
   console::flush();
   auto child = process::Child::start(std::move(args));
   size_t frame = 0;
   while (!child.wait(kSpinnerStep)) {
     frame = (frame + 1) % kSpinnerFrames.size();
-    console::out("\r" + spinner_line(action, frame));
+    view.overprint(spinner_line(action, frame));
     console::flush();
   }
-  size_t width = code_point_count(action) + 4 + code_point_count(kSpinnerFrames[frame]);
-  console::out("\r" + std::string(width, ' ') + "\r");
+  view.erase(spinner_line(action, frame));
 
   CompletedProcess done{child.args(), child.returncode(), std::move(child.stdout_text()),
                         std::move(child.stderr_text())};
@@ -76,7 +75,8 @@ CompletedProcess chronic(std::vector<std::string> args, std::optional<process::E
 }
 
 CompletedProcess spinner(std::string_view action, std::vector<std::string> args, bool quiet) {
-  if (console::stdout_is_terminal()) return spin_on_terminal(action, std::move(args), quiet);
+  TerminalView view(console::out, console::stdout_is_terminal());
+  if (view.is_terminal()) return spin_on_terminal(view, action, std::move(args), quiet);
   console::out(std::string(action) + "...\n");
   console::flush();
   if (quiet) return chronic(std::move(args));

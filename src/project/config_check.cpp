@@ -17,15 +17,13 @@
 #include "system/console.h"
 #include "system/errors.h"
 #include "system/file_text.h"
+#include "system/terminal_view.h"
 #include "text/text_lines.h"
 #include "text/unified_diff.h"
 
 namespace tolve {
 namespace {
 
-constexpr std::string_view kRed = "\x1b[31m";
-constexpr std::string_view kGreen = "\x1b[32m";
-constexpr std::string_view kReset = "\x1b[00m";
 constexpr std::string_view kWorkflow = ".github/workflows/build.yml";
 
 // The findings of one check: each is written to standard error when found,
@@ -37,9 +35,10 @@ class Findings {
   int count() const { return failed_; }
 
   void error(std::string_view msg) {
-    if (coloured()) console::err(kRed);
+    TerminalView view = colour_view();
+    view.set_colour(Colour::red);
     console::err("ERROR: " + std::string(msg) + "\n");
-    if (coloured()) console::err(kReset);
+    view.reset_colour();
     ++failed_;
   }
 
@@ -60,20 +59,24 @@ class Findings {
   // Writes the unified diff of the workflow; any difference is one finding.
   void workflow_diff(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-      if (coloured() && line.starts_with('-')) {
-        console::err(kRed);
-      } else if (coloured() && line.starts_with('+')) {
-        console::err(kGreen);
+      TerminalView view = colour_view();
+      if (line.starts_with('-')) {
+        view.set_colour(Colour::red);
+      } else if (line.starts_with('+')) {
+        view.set_colour(Colour::green);
       }
       console::err(line + "\n");
-      if (coloured()) console::err(kReset);
+      view.reset_colour();
     }
     if (!lines.empty()) ++failed_;
   }
 
  private:
-  // Asked anew at each write: standard error may be redirected meanwhile.
-  bool coloured() const { return colour_ || console::stderr_is_terminal(); }
+  // Standard error in colour when asked to, or when it is a terminal; asked
+  // anew at each write, as it may be redirected meanwhile.
+  TerminalView colour_view() const {
+    return TerminalView(console::err, colour_ || console::stderr_is_terminal());
+  }
 
   static std::vector<TomlValue> entries(const std::optional<TomlValue>& list) {
     if (!list) return {};
