@@ -1,6 +1,7 @@
 // tolve.build
 #include "core_call.h"
 #include "local/build.h"
+#include "local/clean.h"
 #include "local/virtual_env.h"
 #include "modules.h"
 

@@ -31,17 +31,17 @@ std::optional<OsText> find_wheel(const OsText& directory, const OsText& arch) {
 }
 
 OsText get_python_interpreter(const OsText& python_version) {
-  return wheel::get_python_interpreter(python_version);
+  return container::get_python_interpreter(python_version);
 }
 
 OsText get_manylinux_image(const OsText& arch, const OsText& libc) {
   return wheel::get_manylinux_image(arch, libc);
 }
 
-OsText get_platform(const OsText& arch) { return wheel::get_platform(arch); }
+OsText get_platform(const OsText& arch) { return container::get_platform(arch); }
 
 OsText get_python_image(const OsText& python, const OsText& libc) {
-  return wheel::get_python_image(python, libc);
+  return container::get_python_image(python, libc);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void populate_wheel(py::module_& m) {
   m.attr("SIMPLE_INDEX_URL") = os_str(container::simple_index_url());
 
   m.def(
-      "check_docker", [] { return release_gil(wheel::check_docker); },
+      "check_docker", [] { return release_gil(container::check_docker); },
       "Check if Docker is available.");
   m.def("get_python_interpreter", &get_python_interpreter, py::arg("python_version"),
         "Get the Python interpreter tag for manylinux.");

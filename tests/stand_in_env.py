@@ -1,9 +1,11 @@
 """A complete stand-in for a project's `.venv`, so that commands which need an
 environment run in a moment: its `python` and `pip` log every call to
-`calls.log` beside `bin/`; pip calls succeed at once, `python -um build`
-prints one line and exits with the status in `build-status` (0 when absent),
-and every other call runs the test runner's own interpreter. Its `activate`
-sets VIRTUAL_ENV and puts `bin/` first on PATH, as a real one does.
+`calls.log` beside `bin/`; `python -um ensurepip` and `python -um pip` succeed
+at once; `pip` exits with the status in `pip-status` (0 when absent), printing
+one line when it fails; `python -um build` prints one line and exits with the
+status in `build-status` (0 when absent); every other call runs the test
+runner's own interpreter. Its `activate` sets VIRTUAL_ENV and puts `bin/` first
+on PATH, as a real one does.
 """
 
 import shlex
@@ -14,7 +16,11 @@ PROGRAM = """\
 here=$(dirname "$0")
 echo "$(basename "$0") $*" >> "$here/../calls.log"
 case "$(basename "$0") $1 $2" in
-  pip\\ *|"python -um ensurepip"|"python -um pip") exit 0;;
+  "python -um ensurepip"|"python -um pip") exit 0;;
+  pip\\ *)
+    status=$(cat "$here/../pip-status" 2>/dev/null || echo 0)
+    [ "$status" = 0 ] || echo "stand-in pip: $*"
+    exit "$status";;
   "python -um build")
     echo "stand-in build: $*"
     exit "$(cat "$here/../build-status" 2>/dev/null || echo 0)";;

@@ -1,6 +1,7 @@
-"""`tolve lint` and tolve.lint: five steps at once, with a stand-in environment
-whose python fakes the linters and a stand-in `tolve` command on the search
-path, then once with the real linters."""
+"""`tolve lint` and tolve.lint: five steps at once, in the shared stand-in
+environment, whose python runs stand-in linter modules from the project
+directory, with a stand-in `tolve` command on the search path; then once with
+the real linters."""
 
 import json
 import os
@@ -18,6 +19,7 @@ import tolve
 import tolve.config
 import tolve.lint
 import tolve.venv
+from stand_in_env import make_stand_in_env, stand_in_calls
 
 FRAMES = "⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏"
 STEPS = ["ruff", "basedpyright", "dodgy", "pyroma", "tolve"]
@@ -27,20 +29,18 @@ INSTALLS = "Installing lint tools...\nInstalling requirements...\n"
 MODULE_PATH = os.path.dirname(os.path.dirname(tolve.__file__))
 TOLVE = shutil.which("tolve")
 
-# One program stands in for the environment's python and pip and for the
-# `tolve` command. It logs each call and, for a lint step, behaves as
-# `behaviour.json` says: exit code (a negative one is a signal), output, delay,
-# whether to ignore SIGINT and SIGTERM, and whether to note its process id.
+# One program stands in for each linter (a module the environment's python
+# runs from the project directory) and for the `tolve` command. It logs each
+# call with its module path and behaves as `behaviour.json` says: exit code (a
+# negative one is a signal), output, delay, whether to ignore SIGINT and
+# SIGTERM, and whether to note its process id.
 STAND_IN = textwrap.dedent(
     f"""\
     #!{sys.executable} -I
     import json, os, signal, sys, time
     state = os.environ["LINT_STATE"]
-    program = os.path.basename(sys.argv[0])
+    step = os.path.basename(sys.argv[0]).removesuffix(".py")
     args = sys.argv[1:]
-    step = args[1] if program == "python" and args[:1] == ["-um"] else program
-    if program == "python" and step in ("ensurepip", "pip"):
-        step = "python -um " + step
     with open(os.path.join(state, "calls"), "a") as log:
         log.write(json.dumps([step, args, os.environ.get("PYTHONPATH")]) + "\\n")
     with open(os.path.join(state, "behaviour.json")) as file:
@@ -80,19 +80,20 @@ EXTRAS_TABLES = {
 
 
 class Project:
-    """A project directory with a stand-in `.venv`, and a stand-in `tolve`."""
+    """A project directory with a stand-in `.venv` and stand-in linters, and a
+    stand-in `tolve`."""
 
     def __init__(self, root, extras="none", project_table=True):
         self.root = root / "project"
         self.state = root / "state"
         self.bin = root / "bin"
-        for directory in (self.root / ".venv" / "bin", self.state, self.bin):
+        for directory in (self.root, self.state, self.bin):
             directory.mkdir(parents=True)
+        self.venv = make_stand_in_env(self.root / ".venv")
         head = "[project]\nname = 'demo'\n" if project_table else "[tool.other]\n"
         (self.root / "pyproject.toml").write_text(head + EXTRAS_TABLES[extras])
-        for path in [self.root / ".venv" / "bin" / name for name in ("python", "pip", "activate")]:
-            path.write_text(STAND_IN)
-            path.chmod(0o755)
+        for step in STEPS[:4]:
+            (self.root / f"{step}.py").write_text(STAND_IN)
         (self.bin / "tolve").write_text(STAND_IN)
         (self.bin / "tolve").chmod(0o755)
         self.behave({})
@@ -104,6 +105,7 @@ class Project:
         env = dict(os.environ, LINT_STATE=str(self.state))
         env["PATH"] = (f"{self.bin}:" if tolve_on_path else "") + "/usr/bin:/bin"
         env.pop("PYTHONPATH", None)
+        env.pop("PYTHONSAFEPATH", None)  # the linters are found in the working directory
         if pythonpath is not None:
             env["PYTHONPATH"] = pythonpath
         return env
@@ -113,9 +115,15 @@ class Project:
                               capture_output=True, text=True, timeout=120)
 
     def calls(self, step):
-        lines = (self.state / "calls").read_text().splitlines()
+        """The step's arguments and module path, for each of its runs."""
+        log = self.state / "calls"
+        lines = log.read_text().splitlines() if log.exists() else []
         return [(args, pythonpath) for name, args, pythonpath in map(json.loads, lines)
                 if name == step]
+
+    def venv_calls(self, program):
+        """The environment's calls of "pip" or "python", as logged."""
+        return [call for call in stand_in_calls(self.venv) if call.split()[0] == program]
 
 
 @pytest.fixture
@@ -152,9 +160,9 @@ def test_installs_take_the_projects_extras_in_file_order(tmp_path, extras, proje
     project = Project(tmp_path, extras, project_table)
     done = project.lint()
     assert done.returncode == 0, done.stderr
-    assert project.calls("pip") == [
-        (["install", *lint_tools], None),
-        (["install", "--quiet", "--editable", *install], None),
+    assert project.venv_calls("pip") == [
+        " ".join(["pip", "install", *lint_tools]),
+        " ".join(["pip", "install", "--quiet", "--editable", *install]),
     ]
 
 
@@ -171,11 +179,14 @@ def test_installs_take_the_projects_extras_in_file_order(tmp_path, extras, proje
 def test_step_arguments(project, flags, ruff, config_check):
     done = project.lint(*flags)
     assert done.returncode == 0, done.stderr
-    assert [args for args, _ in project.calls("ruff")] == [["-um", "ruff", *ruff]]
-    assert [args for args, _ in project.calls("basedpyright")] == [
-        ["-um", "basedpyright", "--project=pyproject.toml"]]
-    assert [args for args, _ in project.calls("dodgy")] == [["-um", "dodgy", "--zero-exit"]]
-    assert [args for args, _ in project.calls("pyroma")] == [["-um", "pyroma", "."]]
+    # The steps run at once, so their order in the log is not fixed.
+    assert sorted(project.venv_calls("python")[2:]) == [
+        "python -um basedpyright --project=pyproject.toml",
+        "python -um dodgy --zero-exit",
+        "python -um pyroma .",
+        " ".join(["python -um ruff", *ruff]),
+    ]
+    assert [args for args, _ in project.calls("ruff")] == [ruff]
     assert [args for args, _ in project.calls("tolve")] == [config_check]
 
 
@@ -230,15 +241,16 @@ def test_environment_is_prepared_before_the_project_file_is_looked_for(project):
     assert done.returncode == 1
     assert done.stdout == PREPARATION
     assert "FileNotFoundError" in done.stderr
-    assert [args for args, _ in project.calls("python -um pip")] == [
-        ["-um", "pip", "install", "--upgrade", "pip"]]
+    assert stand_in_calls(project.venv) == [
+        "python -um ensurepip", "python -um pip install --upgrade pip"]
 
 
 def test_failed_install_ends_the_run_before_any_step(project):
-    project.behave({"pip": {"code": 1, "out": "no index"}})
+    (project.venv / "pip-status").write_text("1")
     done = project.lint()
     assert done.returncode == 1
-    assert done.stdout == PREPARATION + "Installing lint tools...\nno index\n"
+    assert done.stdout == PREPARATION + "Installing lint tools...\n" + (
+        "stand-in pip: install ruff vulture basedpyright dodgy pyroma\n\n")
     assert "CalledProcessError" in done.stderr
     assert all(project.calls(step) == [] for step in STEPS)
 
@@ -376,7 +388,8 @@ def test_module_interface(project, monkeypatch, capfd):
     project.behave({"pyroma": {"code": 3, "out": "out", "err": "err"}})
     assert tolve.lint.run_lint_async(venv, "pyroma", "a", "b") == (3, "out", "err")
     assert tolve.lint.run_lint_async(venv, "tolve", "config-diff") == (0, "", "")
-    assert project.calls("pyroma")[-1][0] == ["-um", "pyroma", "a", "b"]
+    assert project.calls("pyroma")[-1][0] == ["a", "b"]
+    assert project.venv_calls("python")[-1] == "python -um pyroma a b"
     assert project.calls("tolve")[-1] == (["config-diff"], MODULE_PATH + ":")
 
     with pytest.raises(TypeError):

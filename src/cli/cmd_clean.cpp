@@ -1,6 +1,6 @@
 // `tolve clean`: needs neither a project file nor an environment.
 #include "cli/commands.h"
-#include "local/build.h"
+#include "local/clean.h"
 
 namespace tolve {
 

@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include "cli/commands.h"
-#include "container/wheel.h"
+#include "container/container.h"
 #include "local/virtual_env.h"
 #include "project/project_config.h"
 #include "project/value_text.h"
@@ -53,7 +53,7 @@ int cmd_status(const Args&, const Parser&) {
   VirtualEnvironment venv = get_venv();
   console::out(project_line(config));
   // Docker is looked for only once the project line is out.
-  console::out(fmt::format("Docker: {}\n", presence(wheel::check_docker())));
+  console::out(fmt::format("Docker: {}\n", presence(container::check_docker())));
   console::out(fmt::format("Venv: {}\n", presence(venv.exists())));
   return 0;
 }

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "container/wheel.h"
 #include "system/console.h"
 #include "system/errors.h"
 #include "system/subprocess.h"
@@ -43,8 +42,37 @@ std::string_view piece(const std::optional<std::string>& text) {
   return text ? std::string_view(*text) : std::string_view();
 }
 
+bool check_docker() {
+  try {
+    return process::run({"docker", "--version"}, {.capture = true, .text = false}).returncode == 0;
+  } catch (const ProgramNotFound& e) {
+    if (e.code == ENOENT) return false;
+    throw;
+  }
+}
+
+std::string get_platform(const std::string& arch) {
+  if (arch == "i686") return "linux/386";
+  if (arch == "x86_64") return "linux/amd64";
+  if (arch == "armv7l") return "linux/arm/v7";
+  if (arch == "aarch64") return "linux/arm64";
+  return "linux/" + arch;
+}
+
+std::string get_python_image(const std::string& python, const std::string& libc) {
+  return std::string(kBuilderImage) + ":" + python + "-" + libc;
+}
+
+std::string get_python_interpreter(const std::string& python_version) {
+  std::string digits;
+  for (char c : python_version) {
+    if (c != '.') digits += c;
+  }
+  return "cp" + digits + "-cp" + digits;
+}
+
 void require_docker() {
-  if (wheel::check_docker()) return;
+  if (check_docker()) return;
   console::err("Error: Docker is not available\n");
   throw Exit{1};
 }

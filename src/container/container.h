@@ -48,6 +48,18 @@ std::string mount_source();
 // A setup or teardown text as it stands in a script: empty when absent.
 std::string_view piece(const std::optional<std::string>& text);
 
+// Whether the Docker client answers `docker --version`.
+bool check_docker();
+
+// The docker platform of a target architecture ("linux/amd64" for x86_64).
+std::string get_platform(const std::string& arch);
+
+// The builder image tagged for a Python version and a libc.
+std::string get_python_image(const std::string& python, const std::string& libc);
+
+// The interpreter tag of a Python version, as in the PyPA images ("cp311-cp311").
+std::string get_python_interpreter(const std::string& python_version);
+
 // Ends the process with status 1 and one line on standard error when the
 // Docker client does not answer.
 void require_docker();

@@ -2,7 +2,6 @@
 
 #include "container/container.h"
 #include "container/container_scripts.h"
-#include "container/wheel.h"
 #include "system/console.h"
 
 namespace tolve::executable {
@@ -12,15 +11,15 @@ void build_executable(const std::string& package, const std::string& arch, const
                       const std::optional<std::string>& teardown, bool no_compress, bool lto) {
   container::require_docker();
   const std::string exename =
-      package + "-" + arch + "-" + wheel::get_python_interpreter(python) + "-" + libc;
+      package + "-" + arch + "-" + container::get_python_interpreter(python) + "-" + libc;
   const auto flags = container::nuitka_flags(package, exename, lto, no_compress);
   std::string script = container::executable_build_script(package, exename, flags, setup, teardown);
   console::out("Building executables for " + arch + " (" + libc + ") with Python " + python +
                "...\n");
   container::install_emulators_for(arch);
   std::string volume = "--volume=" + container::mount_source() + ":/src";
-  std::string platform = "--platform=" + wheel::get_platform(arch);
-  std::string image = wheel::get_python_image(python, libc);
+  std::string platform = "--platform=" + container::get_platform(arch);
+  std::string image = container::get_python_image(python, libc);
   container::run({"docker", "run", "--rm", std::move(volume), std::move(platform), std::move(image),
                   "/bin/sh", "-ec", std::move(script)});
   console::out("Executable built for " + arch + "\n");

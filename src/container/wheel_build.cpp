@@ -11,7 +11,7 @@ void build_manylinux_wheel(bool native, const std::string& arch, const std::stri
                            const std::optional<std::string>& teardown) {
   container::require_docker();
   const std::string image = get_manylinux_image(arch, libc);
-  const std::string python_interpreter = get_python_interpreter(python);
+  const std::string python_interpreter = container::get_python_interpreter(python);
   std::string script =
       container::wheel_build_script(native, arch, python_interpreter, setup, teardown);
   console::out("Building manylinux wheel for " + arch + " (" + libc + ") with Python " + python +

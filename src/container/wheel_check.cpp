@@ -39,10 +39,11 @@ void test_manylinux_wheel(const std::string& arch, const std::string& libc,
   }
   std::string script = container::wheel_test_script(*wheel_path, setup, teardown, test);
   container::install_emulators_for(arch);
-  const std::string image = get_python_image(python, libc);
+  const std::string image = container::get_python_image(python, libc);
   console::out("Testing wheel " + *wheel_path + " on " + image + "...\n");
   container::run({"docker", "run", "--rm", "--volume=" + container::mount_source() + ":/src",
-                  "--platform=" + get_platform(arch), image, "/bin/sh", "-ec", std::move(script)});
+                  "--platform=" + container::get_platform(arch), image, "/bin/sh", "-ec",
+                  std::move(script)});
   console::out("Wheel tests passed\n");
 }
 

@@ -1,6 +1,7 @@
 // `clean`: build artifacts, the environment included, removed from the
 // working directory.
-#include "local/build.h"
+#include "local/clean.h"
+
 #include "system/console.h"
 #include "system/file_tree.h"
 

@@ -1,4 +1,6 @@
 // The clean-up in a scratch working directory.
+#include "local/clean.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <functional>
 #include <set>
 
-#include "local/build.h"
 #include "system/errors.h"
 #include "system/scratch_dir.h"
 

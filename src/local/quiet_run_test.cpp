@@ -72,6 +72,7 @@ TEST(Chronic, ErrorCarriesTheCapturedTexts) {
   shown_by([] {
     try {
       chronic(sh("echo a; echo b >&2; exit 7"));
+      ADD_FAILURE() << "no error";
     } catch (const CalledProcessError& e) {
       EXPECT_EQ(e.returncode, 7);
       EXPECT_EQ(e.output, "a\n");
