@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toml_reader.h"
+#include "toml/toml_reader.h"
 
 namespace tolve {
 namespace {
