@@ -1,8 +1,11 @@
 // tolve.cli: the command line. Loading it loads every module of the package.
 #include <pybind11/stl.h>
 
+#include <algorithm>
+
 #include "cli/arg_parser.h"
 #include "cli/cli.h"
+#include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/prompt.h"
 #include "core_call.h"
@@ -35,33 +38,6 @@ void import_package_modules(py::module_& m) {
   }
 }
 
-// The attributes a handler may read from its `args` object.
-const std::pair<const char*, cli::Field> kArgFields[] = {
-    {"directory", &Args::directory},
-    {"command", &Args::command},
-    {"extras", &Args::extras},
-    {"wheel", &Args::wheel},
-    {"arch", &Args::arch},
-    {"libc", &Args::libc},
-    {"python", &Args::python},
-    {"setup", &Args::setup},
-    {"teardown", &Args::teardown},
-    {"path", &Args::path},
-    {"sdist", &Args::sdist},
-    {"native_wheel", &Args::native_wheel},
-    {"executable", &Args::executable},
-    {"no_compress", &Args::no_compress},
-    {"no_lto", &Args::no_lto},
-    {"fix", &Args::fix},
-    {"workflow", &Args::workflow},
-    {"colour", &Args::colour},
-    {"name", &Args::name},
-    {"description", &Args::description},
-    {"author_name", &Args::author_name},
-    {"author_email", &Args::author_email},
-    {"license", &Args::license},
-};
-
 // lint and config-diff refuse a value of these that is not a bool, as the
 // command line never gives one; other flags take the value's truth.
 bool is_checked_flag(std::string_view name) {
@@ -80,7 +56,7 @@ void assign(std::vector<std::string>& field, py::handle value) {
   field.assign(texts.begin(), texts.end());
 }
 
-void set_field(Args& args, const char* name, const cli::Field& field, py::handle value) {
+void set_field(Args& args, std::string_view name, const cli::Field& field, py::handle value) {
   std::visit(
       [&](auto member) {
         using Member = decltype(member);
@@ -94,13 +70,28 @@ void set_field(Args& args, const char* name, const cli::Field& field, py::handle
       field);
 }
 
+// A handler's Python name and the attributes it reads, each with its field.
+struct PythonHandler {
+  std::string function;  // "cmd_" and the command's name, "-" as "_"
+  std::vector<std::pair<std::string, cli::Field>> fields;
+};
+
+PythonHandler python_handler(const cli::Command& command) {
+  PythonHandler handler{"cmd_" + command.name, {}};
+  std::ranges::replace(handler.function, '-', '_');
+  for (const auto& argument : command.arguments) {
+    handler.fields.emplace_back(argument.dest(), argument.field);
+  }
+  return handler;
+}
+
 // Any object with the command's fields as attributes (an argparse or
 // SimpleNamespace); attributes it lacks keep their command-line defaults.
-Args to_args(py::handle object, const char* command) {
+Args to_args(py::handle object, const std::string& command, const PythonHandler& handler) {
   Args args;
   args.command = command;
-  for (const auto& [name, field] : kArgFields) {
-    if (py::hasattr(object, name)) set_field(args, name, field, object.attr(name));
+  for (const auto& [name, field] : handler.fields) {
+    if (py::hasattr(object, name.c_str())) set_field(args, name, field, object.attr(name.c_str()));
   }
   return args;
 }
@@ -122,18 +113,22 @@ class PythonParser : public Parser {
   cli::TopLevelParser own_;
 };
 
-using Handler = int (*)(const Args&, const Parser&);
-
-void def_handler(py::module_& m, const char* function, const char* command, Handler handler,
-                 const char* args_name, const char* parser_name, const char* doc) {
+// Defines cmd_<name>(args, parser); a parameter the handler does not use is
+// named with a leading "_", as a Python handler would name it.
+void def_handler(py::module_& m, const cli::CommandEntry& entry) {
+  const std::string& command = entry.command.name;
+  auto handler = python_handler(entry.command);
+  const std::string args_name = entry.command.arguments.empty() ? "_args" : "args";
+  const std::string parser_name = entry.shows_usage ? "parser" : "_parser";
+  const std::string doc = "Handle the " + command + " command.";
   m.def(
-      function,
-      [command, handler](py::object args, py::object parser) {
-        const Args converted = to_args(args, command);
+      handler.function.c_str(),
+      [command, handler, run = entry.handler](py::object args, py::object parser) {
+        const Args converted = to_args(args, command, handler);
         const PythonParser python_parser(std::move(parser));
-        return with_flushed_streams([&] { return handler(converted, python_parser); });
+        return with_flushed_streams([&] { return run(converted, python_parser); });
       },
-      py::arg(args_name), py::arg(parser_name), doc);
+      py::arg(args_name.c_str()), py::arg(parser_name.c_str()), doc.c_str());
 }
 
 std::optional<OsText> get_arg(const std::optional<OsText>& value, const OsText& prompt) {
@@ -187,17 +182,7 @@ void populate_cli(py::module_& m) {
         kValidateExtrasDoc);
   m.def("get_arg", &get_arg, py::arg("value"), py::arg("prompt"),
         "Get value from flag or prompt if interactive terminal.");
-  def_handler(m, "cmd_init", "init", cmd_init, "args", "parser", "Handle the init command.");
-  def_handler(m, "cmd_requirements", "requirements", cmd_requirements, "args", "_parser",
-              "Handle the requirements command.");
-  def_handler(m, "cmd_test", "test", cmd_test, "args", "_parser", "Handle the test command.");
-  def_handler(m, "cmd_build", "build", cmd_build, "args", "_parser", "Handle the build command.");
-  def_handler(m, "cmd_clean", "clean", cmd_clean, "_args", "_parser", "Handle the clean command.");
-  def_handler(m, "cmd_lint", "lint", cmd_lint, "args", "_parser", "Handle the lint command.");
-  def_handler(m, "cmd_config_diff", "config-diff", cmd_config_diff, "args", "_parser",
-              "Handle the config-diff command.");
-  def_handler(m, "cmd_status", "status", cmd_status, "_args", "_parser",
-              "Handle the status command.");
+  for (const auto& entry : cli::command_table()) def_handler(m, entry);
   m.def("main", &main, py::arg("argv") = py::none(), "Main entry point for tolve.");
   // The package entry takes `main` from here, so it can load only now.
   py::module_::import("tolve.__main__");

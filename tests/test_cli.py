@@ -197,6 +197,26 @@ def test_doc_texts(name, doc):
     assert getattr(cli, name).__doc__ == doc
 
 
+@pytest.mark.parametrize(
+    "name, parameters",
+    [
+        ("cmd_init", "args: object, parser: object"),
+        ("cmd_requirements", "args: object, _parser: object"),
+        ("cmd_test", "args: object, _parser: object"),
+        ("cmd_build", "args: object, _parser: object"),
+        ("cmd_clean", "_args: object, _parser: object"),
+        ("cmd_lint", "args: object, _parser: object"),
+        ("cmd_status", "_args: object, _parser: object"),
+        ("cmd_config_diff", "args: object, _parser: object"),
+    ],
+)
+def test_handler_parameter_names(name, parameters):
+    # A call it cannot take lists what it takes, without running the handler.
+    with pytest.raises(TypeError) as error:
+        getattr(cli, name)(unknown=None)
+    assert f"({parameters}) -> int" in str(error.value)
+
+
 def test_validate_extras_doc_text():
     doc = cli.validate_extras.__doc__
     assert doc.startswith("Validate that extras are defined in pyproject.toml.")

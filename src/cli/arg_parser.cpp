@@ -279,18 +279,23 @@ std::string ArgumentParser::command_choices() const {
   return "{" + join(command_names(), ",") + "}";
 }
 
+std::string Argument::dest() const {
+  if (positional()) return names.front();
+  auto longest = std::ranges::find_if(names, [](const auto& n) { return n.starts_with("--"); });
+  std::string name = (longest == names.end() ? names.front() : *longest);
+  name.erase(0, name.find_first_not_of('-'));
+  std::ranges::replace(name, '-', '_');
+  return name;
+}
+
 // How an option's value is shown: argparse's default is the option's long
 // name in capitals, or its choices.
 std::string ArgumentParser::metavar(const Argument& argument) {
   if (!argument.metavar.empty()) return argument.metavar;
   if (!argument.choices.empty()) return "{" + join(argument.choices, ",") + "}";
-  if (argument.positional()) return argument.names.front();
-  auto longest =
-      std::ranges::find_if(argument.names, [](const auto& n) { return n.starts_with("--"); });
-  std::string name = (longest == argument.names.end() ? argument.names.front() : *longest);
-  name.erase(0, name.find_first_not_of('-'));
-  for (char& c : name)
-    c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string name = argument.dest();
+  if (argument.positional()) return name;
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
 }
 

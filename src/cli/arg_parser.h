@@ -28,6 +28,9 @@ struct Argument {
   std::string metavar = {};  // shown for the value; by default from the name
 
   bool positional() const { return names.front().front() != '-'; }
+  // The attribute argparse would store the value in: the positional's name,
+  // or the first long option (else the first) without its dashes, "-" as "_".
+  std::string dest() const;
 };
 
 struct Command {

@@ -3,28 +3,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
+#include <stdexcept>
 
 #include "cli/cli_options.h"
-#include "cli/commands.h"
 #include "system/errors.h"
 
 namespace tolve::cli {
 namespace {
 
-using Handler = int (*)(const Args&, const Parser&);
-
-std::map<std::string, Handler> dispatch_table() {
-  return {
-      {"requirements", cmd_requirements},
-      {"test", cmd_test},
-      {"build", cmd_build},
-      {"clean", cmd_clean},
-      {"lint", cmd_lint},
-      {"status", cmd_status},
-      {"config-diff", cmd_config_diff},
-      {"init", cmd_init},
-  };
+Handler handler_of(const std::string& command) {
+  for (const auto& entry : command_table()) {
+    if (entry.command.name == command) return entry.handler;
+  }
+  throw std::out_of_range("no handler for " + command);  // the parser admits only known commands
 }
 
 void change_directory(const std::string& directory) {
@@ -51,7 +42,7 @@ int main(const std::vector<std::string>& argv, const Package& package) {
   const TopLevelParser parser(package);
   const Args args = parser.parse(argv);
   change_directory(args.directory);
-  return dispatch_table().at(args.command)(args, parser);
+  return handler_of(args.command)(args, parser);
 }
 
 }  // namespace tolve::cli

@@ -23,7 +23,7 @@ std::vector<Argument> concat(std::vector<Argument> first, const std::vector<Argu
   return first;
 }
 
-Command test_command() {
+std::vector<Argument> test_arguments() {
   auto arguments = concat(
       {{{"--wheel"}, &Args::wheel, "Test using Docker with a built wheel instead of local code"}},
       target_options({
@@ -36,32 +36,31 @@ Command test_command() {
           "--wheel is specified",
       }));
   arguments.push_back({{"path"}, &Args::path, "Path to test file or directory (default: tests/)"});
-  return {"test", "Run tests (default: all tests in tests/)", arguments};
+  return arguments;
 }
 
-Command build_command() {
-  return {"build", "Build wheel and source distribution",
-          concat(
-              {
-                  {{"--sdist"}, &Args::sdist, "Build source distribution"},
-                  {{"--wheel"}, &Args::wheel, "Build a pure python wheel"},
-                  {{"--native-wheel"}, &Args::native_wheel, "Build platform-specific wheel."},
-                  {{"--executable"},
-                   &Args::executable,
-                   "Build standalone executable, this assumes module.__main__ exists"},
-                  {{"--no-compress"},
-                   &Args::no_compress,
-                   "Do not compress the standalone executable. This reduces memory requirements "
-                   "and build time."},
-                  {{"--no-lto"}, &Args::no_lto, "Do not build executable with lto."},
-              },
-              target_options({
-                  "Target architecture for manylinux build (default: x86_64)",
-                  "Target libc for manylinux build (default: glibc)",
-                  "Python version for manylinux build. Defaults to lowest supported version.",
-                  "Script to run before starting the build.",
-                  "Script to run after the build completes.",
-              }))};
+std::vector<Argument> build_arguments() {
+  return concat(
+      {
+          {{"--sdist"}, &Args::sdist, "Build source distribution"},
+          {{"--wheel"}, &Args::wheel, "Build a pure python wheel"},
+          {{"--native-wheel"}, &Args::native_wheel, "Build platform-specific wheel."},
+          {{"--executable"},
+           &Args::executable,
+           "Build standalone executable, this assumes module.__main__ exists"},
+          {{"--no-compress"},
+           &Args::no_compress,
+           "Do not compress the standalone executable. This reduces memory requirements "
+           "and build time."},
+          {{"--no-lto"}, &Args::no_lto, "Do not build executable with lto."},
+      },
+      target_options({
+          "Target architecture for manylinux build (default: x86_64)",
+          "Target libc for manylinux build (default: glibc)",
+          "Python version for manylinux build. Defaults to lowest supported version.",
+          "Script to run before starting the build.",
+          "Script to run after the build completes.",
+      }));
 }
 
 // lint and config-diff share these.
@@ -72,21 +71,43 @@ std::vector<Argument> check_options() {
   };
 }
 
-Command init_command() {
-  return {"init",
-          "Initialize a new project",
-          {
-              {{"--name"}, &Args::name, "Project name"},
-              {{"--description"}, &Args::description, "Project description"},
-              {{"--author-name"}, &Args::author_name, "Author name"},
-              {{"--author-email"}, &Args::author_email, "Author email"},
-              {{"--license"}, &Args::license, "License SPDX identifier"},
-          }};
+std::vector<Argument> init_arguments() {
+  return {
+      {{"--name"}, &Args::name, "Project name"},
+      {{"--description"}, &Args::description, "Project description"},
+      {{"--author-name"}, &Args::author_name, "Author name"},
+      {{"--author-email"}, &Args::author_email, "Author email"},
+      {{"--license"}, &Args::license, "License SPDX identifier"},
+  };
 }
 
 }  // namespace
 
+std::vector<CommandEntry> command_table() {
+  return {
+      {{"requirements",
+        "Create .venv and install dependencies",
+        {{{"extras"},
+          &Args::extras,
+          "Optional dependency groups to install (e.g., web test dev)"}}},
+       cmd_requirements},
+      {{"test", "Run tests (default: all tests in tests/)", test_arguments()}, cmd_test},
+      {{"build", "Build wheel and source distribution", build_arguments()}, cmd_build},
+      {{"clean", "Remove build artifacts", {}}, cmd_clean},
+      {{"lint", "Run linting",
+        concat({{{"--fix"}, &Args::fix, "Automatically fix issues where supported"}},
+               check_options())},
+       cmd_lint},
+      {{"status", "Output status information", {}}, cmd_status},
+      {{"config-diff", "Compare project's pyproject.toml against template", check_options()},
+       cmd_config_diff},
+      {{"init", "Initialize a new project", init_arguments()}, cmd_init, /*shows_usage=*/true},
+  };
+}
+
 ArgumentParser make_parser(const std::string& version) {
+  std::vector<Command> commands;
+  for (auto& entry : command_table()) commands.push_back(std::move(entry.command));
   return ArgumentParser({
       "tolve",
       "A Python module to replace Makefile workflows.",
@@ -96,22 +117,7 @@ ArgumentParser make_parser(const std::string& version) {
         "Change to DIRECTORY before doing anything",
         {},
         "DIRECTORY"}},
-      {
-          {"requirements",
-           "Create .venv and install dependencies",
-           {{{"extras"},
-             &Args::extras,
-             "Optional dependency groups to install (e.g., web test dev)"}}},
-          test_command(),
-          build_command(),
-          {"clean", "Remove build artifacts", {}},
-          {"lint", "Run linting",
-           concat({{{"--fix"}, &Args::fix, "Automatically fix issues where supported"}},
-                  check_options())},
-          {"status", "Output status information", {}},
-          {"config-diff", "Compare project's pyproject.toml against template", check_options()},
-          init_command(),
-      },
+      std::move(commands),
   });
 }
 

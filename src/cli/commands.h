@@ -1,4 +1,5 @@
-// The eight command handlers, and the check of requested extras.
+// The eight command handlers, and the check of requested extras. The table
+// of commands in cli_options.h names each handler with its command.
 #pragma once
 
 #include <string>
@@ -14,6 +15,9 @@ class ProjectConfig;
 // ValueError naming the first unknown one and the available ones.
 const std::vector<std::string>& validate_extras(const ProjectConfig& config,
                                                 const std::vector<std::string>& extras);
+
+// What runs a command; it returns the exit status.
+using Handler = int (*)(const Args& args, const Parser& parser);
 
 int cmd_init(const Args& args, const Parser& parser);
 int cmd_requirements(const Args& args, const Parser& parser);
