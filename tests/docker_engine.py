@@ -55,6 +55,7 @@ class Engine:
     def start(self):
         """Starts dockerd and waits for it to answer; returns why it did not, or None."""
         self.home.mkdir(parents=True, exist_ok=True)
+        self.remove_stale_pidfile()
         env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
         env.update(HTTP_PROXY=NO_REGISTRY, HTTPS_PROXY=NO_REGISTRY)
         with self.log.open("w") as log:
@@ -73,6 +74,20 @@ class Engine:
             time.sleep(0.2)
         self.stop()
         return f"dockerd did not answer within {START_TIMEOUT} s:\n{tail(self.log)}"
+
+    def remove_stale_pidfile(self):
+        """An engine killed outright leaves its pid file, and dockerd refuses to
+        start while the process it names exists, even as an unreaped zombie."""
+        try:
+            pid = int(self.pidfile.read_text())
+        except (OSError, ValueError):
+            return
+        try:
+            stat = Path(f"/proc/{pid}/stat").read_text()
+        except OSError:
+            stat = ""
+        if not stat or stat.rpartition(")")[2].split()[0] == "Z":
+            self.pidfile.unlink(missing_ok=True)
 
     def answers(self):
         """Our dockerd, not some other one left on the socket, answers."""
