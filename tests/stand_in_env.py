@@ -1,6 +1,6 @@
 """A complete stand-in for a project's `.venv`, so that commands which need an
 environment run in a moment: its `python` and `pip` log every call to
-`calls.log` beside `bin/`; `python -um ensurepip` and `python -um pip` succeed
+`calls.log` beside `bin/`, and the PYTHONPATH it saw to `pythonpath.log`; `python -um ensurepip` and `python -um pip` succeed
 at once; `pip` exits with the status in `pip-status` (0 when absent), printing
 one line when it fails; `python -um build` prints one line and exits with the
 status in `build-status` (0 when absent); every other call runs the test
@@ -15,6 +15,7 @@ PROGRAM = """\
 #!/bin/sh
 here=$(dirname "$0")
 echo "$(basename "$0") $*" >> "$here/../calls.log"
+echo "$(basename "$0") ${{PYTHONPATH-None}}" >> "$here/../pythonpath.log"
 case "$(basename "$0") $1 $2" in
   "python -um ensurepip"|"python -um pip") exit 0;;
   pip\\ *)
@@ -47,6 +48,13 @@ def make_stand_in_env(path):
     (bin_dir / "activate").write_text(ACTIVATE.format(path=shlex.quote(str(path.resolve()))),
                                       errors="surrogateescape")
     return path
+
+
+def stand_in_pythonpaths(path, program):
+    """The PYTHONPATH each call of `program` saw so far ("None" when unset)."""
+    log = path / "pythonpath.log"
+    lines = log.read_text().splitlines() if log.exists() else []
+    return [line.partition(" ")[2] for line in lines if line.partition(" ")[0] == program]
 
 
 def stand_in_calls(path):

@@ -19,7 +19,7 @@ import tolve
 import tolve.config
 import tolve.lint
 import tolve.venv
-from stand_in_env import make_stand_in_env, stand_in_calls
+from stand_in_env import make_stand_in_env, stand_in_calls, stand_in_pythonpaths
 
 FRAMES = "⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏"
 STEPS = ["ruff", "basedpyright", "dodgy", "pyroma", "tolve"]
@@ -197,6 +197,8 @@ def test_only_the_config_check_gets_the_package_on_its_module_path(project, pyth
     assert project.calls("tolve")[0][1] == MODULE_PATH + ":" + (pythonpath or "")
     for step in STEPS[:4]:
         assert project.calls(step)[0][1] == pythonpath
+    # The installs before the steps inherit it unchanged too.
+    assert stand_in_pythonpaths(project.venv, "pip") == [str(pythonpath)] * 2
 
 
 @pytest.mark.parametrize(
