@@ -52,12 +52,14 @@ def make_stand_in_env(path):
 
 def stand_in_pythonpaths(path, program):
     """The PYTHONPATH each call of `program` saw so far ("None" when unset)."""
-    log = path / "pythonpath.log"
-    lines = log.read_text().splitlines() if log.exists() else []
+    lines = _logged(path / "pythonpath.log")
     return [line.partition(" ")[2] for line in lines if line.partition(" ")[0] == program]
 
 
 def stand_in_calls(path):
     """The calls logged so far, each as "python args..." or "pip args..."."""
-    log = path / "calls.log"
+    return _logged(path / "calls.log")
+
+
+def _logged(log):
     return log.read_text().splitlines() if log.exists() else []
