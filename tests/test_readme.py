@@ -248,7 +248,7 @@ def test_the_command_list_names_every_command_with_options_it_has():
 
 
 def test_the_build_packages_named_are_those_install_sh_installs():
-    named = marked("build-packages").split(" install ", 1)[1].split()
+    named = marked("build-packages").split(" install ", 1)[1].replace("\\\n", " ").split()
     script = (ROOT / "install.sh").read_text()
     listed = re.search(r"^build_packages=\((.*?)\)", script, re.MULTILINE | re.DOTALL).group(1)
     assert named == listed.split()
