@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
-# Installs tolve, then runs every test: the C++ suites (plain, then under
-# AddressSanitizer and UndefinedBehaviorSanitizer), each fuzz target for a
-# short while, and the Python suites against the installed package.
+# Installs tolve and what the tests need, then runs every test: the C++ suites
+# (plain, then under AddressSanitizer and UndefinedBehaviorSanitizer), each
+# fuzz target for a short while, and the Python suites against the installed
+# package.
 set -euo pipefail
 cd "$(dirname "$0")"
-./install.sh
+
+# The Debian packages the tests need besides tolve's own.
+test_packages=(
+  libgtest-dev libgmock-dev   # the C++ suites
+  clang libclang-rt-14-dev    # the fuzz targets: libFuzzer and the sanitizers' runtimes
+  docker.io debootstrap       # the private engine and the images of the real-container tests
+  patch                       # applies the configuration check's workflow diffs
+)
+./install.sh "${test_packages[@]}"
+# The requirements of the `test` extra, without building tolve a second time.
+mapfile -t test_requirements < <(python3 -c 'import tomllib
+with open("pyproject.toml", "rb") as file:
+    print(*tomllib.load(file)["project"]["optional-dependencies"]["test"], sep="\n")')
+echo "Installing the test requirements: ${test_requirements[*]}"
+python3 -m pip install --quiet "${test_requirements[@]}"
 
 jobs=$(nproc)
 for variant in plain sanitize; do
