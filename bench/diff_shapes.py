@@ -23,11 +23,10 @@ import os
 import pathlib
 import random
 import subprocess
-import sysconfig
 import tempfile
 import time
 
-from harness import build_engine
+from harness import build_engine, tolve_script
 
 import tolve
 
@@ -103,9 +102,7 @@ class Project:
         self.rendered = (PACKAGE_DIR / "build.yml.tpl").read_text().format(project_name="demo")
         self.workflow = self.directory / WORKFLOW
         self.workflow.parent.mkdir(parents=True)
-        # The script beside this interpreter: a shim found on PATH may run another install.
-        self.command = [os.path.join(sysconfig.get_path("scripts"), "tolve"), "config-diff",
-                        "--workflow"]
+        self.command = [tolve_script(), "config-diff", "--workflow"]
 
     def seconds(self, rounds, lines):
         self.workflow.write_text("".join(line + "\n" for line in lines))
@@ -124,17 +121,21 @@ class Project:
 
 
 def report(family, rows):
+    """Rows of (lines, size, tolve seconds, difflib seconds, tolve changes, difflib changes);
+    the growth is shown from each size to four times it."""
     print(family)
     print(f"  {'lines':>16} {'tolve':>10} {'difflib':>10} {'ratio':>7}   changed lines "
           "tolve / difflib")
-    for label, ours, reference, our_changes, their_changes in rows:
+    for label, _, ours, reference, our_changes, their_changes in rows:
         ratio = ours / reference
         mark = "" if ratio <= GOAL_RATIO else "   (over the goal)"
         print(f"  {label:>16} {ours * 1000:8.1f}ms {reference * 1000:8.1f}ms {ratio:6.2f}x   "
               f"{sum(our_changes)} / {sum(their_changes)}{mark}")
-    first, last = rows[0], rows[-1]
-    print(f"  growth {first[0]} -> {last[0]}: tolve {last[1] / first[1]:.1f}x, "
-          f"difflib {last[2] / first[2]:.1f}x")
+    for first in rows:
+        for last in rows:
+            if last[1] == 4 * first[1]:
+                print(f"  growth {first[0]} -> {last[0]} (4x the lines): "
+                      f"tolve {last[2] / first[2]:.1f}x, difflib {last[3] / first[3]:.1f}x")
 
 
 def engine_family(engine, rounds, family, sizes, shape):
@@ -143,7 +144,7 @@ def engine_family(engine, rounds, family, sizes, shape):
         old_lines, new_lines = shape(count)
         reference, diff = difflib_seconds(rounds, old_lines, new_lines)
         ours, our_changes = engine_seconds(engine, rounds, old_lines, new_lines)
-        rows.append((f"{len(old_lines)}/{len(new_lines)}", ours, reference, our_changes,
+        rows.append((f"{len(old_lines)}/{len(new_lines)}", count, ours, reference, our_changes,
                      changed(diff)))
     report(family, rows)
 
@@ -159,7 +160,8 @@ def workflow_family(rounds, sizes):
             reference, diff = difflib_seconds(rounds, old_lines, new_lines, WORKFLOW,
                                               WORKFLOW + ".tpl")
             seconds, our_changes = project.seconds(rounds, old_lines)
-            rows.append((f"{count}", seconds - start_up, reference, our_changes, changed(diff)))
+            rows.append((f"{count}", count, seconds - start_up, reference, our_changes,
+                         changed(diff)))
     print(f"(tolve config-diff --workflow less its start-up, {start_up * 1000:.1f} ms)")
     report("build.yml of 'a' with a blank line every 25th", rows)
 
