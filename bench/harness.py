@@ -1,9 +1,11 @@
-"""What the engine benchmarks beside this file share: building and running
-a C++ engine benchmark (bench/<name>_bench.cpp, built with -DTOLVE_BENCH=ON)
-and printing throughputs against the reference."""
+"""What the benchmarks beside this file share: building and running a C++
+engine benchmark (bench/<name>_bench.cpp, built with -DTOLVE_BENCH=ON), finding
+the installed `tolve` script, and printing throughputs against the reference."""
 
 import os
 import subprocess
+import sys
+import sysconfig
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -29,6 +31,15 @@ def run_engine(target, lines, *args):
                               capture_output=True, text=True).stdout.split()
     finally:
         os.unlink(f.name)
+
+
+def tolve_script():
+    """The `tolve` script installed beside this interpreter: one found on PATH
+    (a shim such as pyenv's) may run another installation."""
+    script = os.path.join(sysconfig.get_path("scripts"), "tolve")
+    if not os.path.exists(script):
+        sys.exit(f"no tolve script at {script}: install tolve into this interpreter")
+    return script
 
 
 def print_rate(label, count, seconds, unit):

@@ -10,13 +10,13 @@ such as pyenv's, whose own start-up would be measured too.
 """
 
 import argparse
-import os
 import statistics
 import subprocess
 import sys
-import sysconfig
 import tempfile
 import time
+
+from harness import tolve_script
 
 # The least ratio each command is to reach; None: measured only.
 GOALS = {"-m tolve --version": 1.5, "tolve --version": 1.8, "tolve config-diff": 2.0}
@@ -27,13 +27,6 @@ def interpreter():
         if f.read(2) == b"#!":
             sys.exit(f"{sys.executable} is a script (a shim?): run this with the interpreter itself")
     return sys.executable
-
-
-def tolve_script():
-    script = os.path.join(sysconfig.get_path("scripts"), "tolve")
-    if not os.path.exists(script):
-        sys.exit(f"no tolve script at {script}: install tolve into this interpreter")
-    return script
 
 
 def make_project(directory):

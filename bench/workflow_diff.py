@@ -6,11 +6,12 @@ Run with the installed package: python bench/workflow_diff.py
 """
 
 import pathlib
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+from harness import tolve_script
 
 import tolve
 
@@ -41,7 +42,7 @@ def workflow_text(template_lines):
 def main():
     template = (PACKAGE_DIR / "pyproject.toml.tpl").read_text().format(**VALUES)
     rendered = (PACKAGE_DIR / "build.yml.tpl").read_text().format(project_name="demo")
-    tolve_command = [shutil.which("tolve"), "config-diff", "--workflow"]
+    tolve_command = [tolve_script(), "config-diff", "--workflow"]
     with tempfile.TemporaryDirectory() as directory:
         project = pathlib.Path(directory)
         (project / "pyproject.toml").write_text(template)

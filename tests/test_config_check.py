@@ -4,6 +4,7 @@ import copy
 import difflib
 import json
 import pathlib
+import random
 import subprocess
 import tomllib
 
@@ -384,12 +385,44 @@ def test_the_workflow_diff_is_a_patch_to_the_template(project, tmp_path_factory)
     assert result.returncode == 2, "one finding for the licence, one for the whole workflow"
     diff = result.stderr.removeprefix(error_lines(missing("license")))
     assert diff.count("\n@@ ") > 1
-    work = tmp_path_factory.mktemp("patch")
-    (work / "build.yml").write_text("\n".join(old) + "\n")
+    assert patched(old, diff, tmp_path_factory.mktemp("patch")) == render("build.yml.tpl",
+                                                                          project_name="demo")
+
+
+def patched(old_lines, diff, work):
+    """The workflow's lines after `patch --fuzz=0` applied the diff to them."""
+    (work / "build.yml").write_text("\n".join(old_lines) + "\n")
     (work / "diff.patch").write_text(as_patch(diff))
     subprocess.run(["patch", "--fuzz=0", "--quiet", "build.yml", "diff.patch"], cwd=work,
                    check=True)
-    assert (work / "build.yml").read_text() == render("build.yml.tpl", project_name="demo")
+    return (work / "build.yml").read_text()
+
+
+def costly_shapes():
+    """Workflows whose shortest edit script to the template takes thousands of edits."""
+    template = workflow_lines()
+    mostly_a = ["" if i % 7 in (2, 5) and i % 11 else "a" for i in range(6000)]
+    shuffled = template * 60
+    random.Random(15).shuffle(shuffled)
+    return {
+        "no line in common": [f"step {i}" for i in range(6000)],
+        "'a' with a blank line every 25th": ["" if i % 25 == 24 else "a" for i in range(16000)],
+        "mostly 'a', the template's lines among them": [
+            template[i % len(template)] if i % 40 == 0 else line
+            for i, line in enumerate(mostly_a)
+        ],
+        "the template's lines over and over, shuffled": shuffled,
+    }
+
+
+@pytest.mark.parametrize("shape", costly_shapes())
+def test_a_costly_workflow_diff_is_still_a_patch(project, tmp_path_factory, shape):
+    old = costly_shapes()[shape]
+    (project / WORKFLOW).write_text("\n".join(old) + "\n")
+    result = check(project, "--workflow")
+    assert result.returncode == 1
+    assert patched(old, result.stderr, tmp_path_factory.mktemp("patch")) == render(
+        "build.yml.tpl", project_name="demo")
 
 
 def test_colour_codes_on_a_pipe_only_when_asked(project):

@@ -1,12 +1,23 @@
 #include "text/shortest_edit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <tuple>
+#include <unordered_set>
 
 namespace tolve {
 namespace {
 
 using Index = std::ptrdiff_t;
+using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The most edits a search takes from either end of a stretch before it stops
+// looking for the best path: enough that everyday edits still get a shortest
+// script, few enough that the time grows about linearly with the input.
+Index cost_limit(std::size_t length) {
+  return std::max<Index>(256, static_cast<Index>(std::sqrt(static_cast<double>(length))));
+}
 
 // The furthest-reaching x on each diagonal k = x - y; -1 where no path with
 // the current number of edits reaches the diagonal inside the grid.
@@ -25,12 +36,19 @@ struct Snake {
   Index x, y, u, v;
 };
 
-// One search direction over a sub-grid of `n` by `m` elements; `equal(x, y)`
-// compares the elements that a step from (x, y) to (x + 1, y + 1) passes.
+// A point of the grid and how far it lies from the search's start, x + y.
+struct Reached {
+  Index progress, x, y;
+};
+
+// One search direction over a sub-grid of `n` by `m` elements, for paths of
+// at most `reach` edits; `equal(x, y)` compares the elements that a step
+// from (x, y) to (x + 1, y + 1) passes.
 template <typename Equal>
 class Search {
  public:
-  Search(Index n, Index m, Equal equal) : n_(n), m_(m), equal_(equal), front_((n + m + 1) / 2) {}
+  Search(Index n, Index m, Index reach, Equal equal)
+      : n_(n), m_(m), equal_(equal), front_(reach) {}
 
   // Advances diagonal k by one edit and then along its run of equal
   // elements; returns where the run started, or x = -1 when k is out of reach.
@@ -57,6 +75,17 @@ class Search {
     return {low, high};
   }
 
+  // The point furthest from the start that the paths of d edits reach.
+  Reached furthest(Index d) {
+    Reached best{-1, 0, 0};
+    auto [low, high] = diagonals(d);
+    for (Index k = low; k <= high; k += 2) {
+      Index x = front_[k];
+      if (x >= 0 && 2 * x - k > best.progress) best = {2 * x - k, x, x - k};
+    }
+    return best;
+  }
+
   void start() { front_[1] = 0; }
 
  private:
@@ -65,51 +94,76 @@ class Search {
   Frontier front_;
 };
 
+// What a search does when a stretch needs more edits than the cost limit.
+enum class WhenCostly { give_up, cut };
+
+// The stretch a[a_lo, a_hi) against b[b_lo, b_hi).
+struct Stretch {
+  Index a_lo, a_hi, b_lo, b_hi;
+};
+
 class Matcher {
  public:
-  Matcher(const std::vector<int>& a, const std::vector<int>& b) : a_(a), b_(b) {}
+  Matcher(const std::vector<int>& a, const std::vector<int>& b, WhenCostly when_costly)
+      : a_(a),
+        b_(b),
+        when_costly_(when_costly),
+        max_cost_(cost_limit(a.size() + b.size())),
+        partner_(a.size(), kUnpaired) {}
 
-  std::vector<std::pair<std::size_t, std::size_t>> run() {
-    compare(0, static_cast<Index>(a_.size()), 0, static_cast<Index>(b_.size()));
-    return std::move(pairs_);
+  // The kept pairs; nothing when a stretch is too costly and the search gives up.
+  // Stretches wait on a stack of their own, so a long chain of cut stretches
+  // costs memory, not call depth.
+  std::optional<Pairs> run() {
+    const Index n = static_cast<Index>(a_.size()), m = static_cast<Index>(b_.size());
+    std::vector<Stretch> pending{{0, n, 0, m}};
+    while (!pending.empty()) {
+      Stretch s = pending.back();
+      pending.pop_back();
+      keep_common_ends(s);
+      if (s.a_lo == s.a_hi || s.b_lo == s.b_hi) continue;
+      std::optional<Snake> snake = middle_snake(s);
+      if (!snake) return std::nullopt;
+      for (Index x = snake->x, y = snake->y; x < snake->u; ++x, ++y) keep(s.a_lo + x, s.b_lo + y);
+      pending.push_back({s.a_lo, s.a_lo + snake->x, s.b_lo, s.b_lo + snake->y});
+      pending.push_back({s.a_lo + snake->u, s.a_hi, s.b_lo + snake->v, s.b_hi});
+    }
+    Pairs pairs;
+    for (std::size_t i = 0; i < partner_.size(); ++i) {
+      if (partner_[i] != kUnpaired) pairs.emplace_back(i, partner_[i]);
+    }
+    return pairs;
   }
 
  private:
-  void keep(Index i, Index j) { pairs_.emplace_back(i, j); }
+  static constexpr std::size_t kUnpaired = static_cast<std::size_t>(-1);
 
-  // Appends the kept pairs of a[a_lo, a_hi) and b[b_lo, b_hi) in order.
-  void compare(Index a_lo, Index a_hi, Index b_lo, Index b_hi) {
-    Index prefix = 0;
-    while (a_lo + prefix < a_hi && b_lo + prefix < b_hi && a_[a_lo + prefix] == b_[b_lo + prefix]) {
-      keep(a_lo + prefix, b_lo + prefix);
-      ++prefix;
+  void keep(Index i, Index j) { partner_[i] = static_cast<std::size_t>(j); }
+
+  // Keeps the equal elements at the start and at the end of the stretch and
+  // narrows it to what lies between them.
+  void keep_common_ends(Stretch& s) {
+    while (s.a_lo < s.a_hi && s.b_lo < s.b_hi && a_[s.a_lo] == b_[s.b_lo]) keep(s.a_lo++, s.b_lo++);
+    while (s.a_lo < s.a_hi && s.b_lo < s.b_hi && a_[s.a_hi - 1] == b_[s.b_hi - 1]) {
+      keep(--s.a_hi, --s.b_hi);
     }
-    a_lo += prefix;
-    b_lo += prefix;
-    Index suffix = 0;
-    while (a_lo < a_hi - suffix && b_lo < b_hi - suffix &&
-           a_[a_hi - suffix - 1] == b_[b_hi - suffix - 1]) {
-      ++suffix;
-    }
-    if (a_lo < a_hi - suffix && b_lo < b_hi - suffix) {
-      Snake snake = middle_snake(a_lo, a_hi - suffix, b_lo, b_hi - suffix);
-      compare(a_lo, a_lo + snake.x, b_lo, b_lo + snake.y);
-      for (Index x = snake.x, y = snake.y; x < snake.u; ++x, ++y) keep(a_lo + x, b_lo + y);
-      compare(a_lo + snake.u, a_hi - suffix, b_lo + snake.v, b_hi - suffix);
-    }
-    for (Index s = suffix; s > 0; --s) keep(a_hi - s, b_hi - s);
   }
 
-  // The middle snake of an optimal path through a[a_lo, a_hi) and
-  // b[b_lo, b_hi), in coordinates relative to (a_lo, b_lo): searches forward
-  // from the start and backward from the end until the two meet.
-  Snake middle_snake(Index a_lo, Index a_hi, Index b_lo, Index b_hi) {
-    const Index n = a_hi - a_lo, m = b_hi - b_lo, delta = n - m;
+  // The middle snake of an optimal path through the stretch, in coordinates
+  // relative to (a_lo, b_lo): searches forward from the start and backward
+  // from the end until the two meet. Past the cost limit it gives up, or
+  // cuts the stretch at the point furthest from either end that a search
+  // reached (an empty snake there).
+  std::optional<Snake> middle_snake(const Stretch& s) {
+    const Index n = s.a_hi - s.a_lo, m = s.b_hi - s.b_lo, delta = n - m;
+    const Index reach = std::min((n + m + 1) / 2, max_cost_);
     const bool odd = delta % 2 != 0;
-    auto forward_equal = [&](Index x, Index y) { return a_[a_lo + x] == b_[b_lo + y]; };
-    auto backward_equal = [&](Index x, Index y) { return a_[a_hi - 1 - x] == b_[b_hi - 1 - y]; };
-    Search forward(n, m, forward_equal);
-    Search backward(n, m, backward_equal);
+    auto forward_equal = [&](Index x, Index y) { return a_[s.a_lo + x] == b_[s.b_lo + y]; };
+    auto backward_equal = [&](Index x, Index y) {
+      return a_[s.a_hi - 1 - x] == b_[s.b_hi - 1 - y];
+    };
+    Search forward(n, m, reach, forward_equal);
+    Search backward(n, m, reach, backward_equal);
     forward.start();
     backward.start();
     for (Index d = 0;; ++d) {
@@ -120,7 +174,7 @@ class Matcher {
         if (x < 0 || !odd || c < -(d - 1) || c > d - 1) continue;
         Index back = backward.at(c);
         if (back >= 0 && forward.at(k) + back >= n) {
-          return {x, y, forward.at(k), forward.at(k) - k};
+          return Snake{x, y, forward.at(k), forward.at(k) - k};
         }
       }
       std::tie(low, high) = backward.diagonals(d);
@@ -131,22 +185,55 @@ class Matcher {
         Index ahead = forward.at(k);
         if (ahead >= 0 && ahead + backward.at(c) >= n) {
           Index end_x = backward.at(c);
-          return {n - end_x, m - (end_x - c), n - rx, m - ry};
+          return Snake{n - end_x, m - (end_x - c), n - rx, m - ry};
         }
+      }
+      if (d == reach) {
+        if (when_costly_ == WhenCostly::give_up) return std::nullopt;
+        Reached ahead = forward.furthest(d), behind = backward.furthest(d);
+        if (ahead.progress >= behind.progress) return Snake{ahead.x, ahead.y, ahead.x, ahead.y};
+        return Snake{n - behind.x, m - behind.y, n - behind.x, m - behind.y};
       }
     }
   }
 
   const std::vector<int>& a_;
   const std::vector<int>& b_;
-  std::vector<std::pair<std::size_t, std::size_t>> pairs_;
+  WhenCostly when_costly_;
+  Index max_cost_;
+  std::vector<std::size_t> partner_;  // the element of b that each of a is kept with
 };
+
+// The elements of `sequence` that `other` holds too, and where each stands.
+std::pair<std::vector<int>, std::vector<std::size_t>> shared(const std::vector<int>& sequence,
+                                                             const std::vector<int>& other) {
+  std::unordered_set<int> in_other(other.begin(), other.end());
+  std::vector<int> elements;
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    if (!in_other.contains(sequence[i])) continue;
+    elements.push_back(sequence[i]);
+    positions.push_back(i);
+  }
+  return {std::move(elements), std::move(positions)};
+}
+
+// An element found on one side only is in no common subsequence: set aside,
+// it costs the search nothing.
+Pairs pairs_of_shared_elements(const std::vector<int>& a, const std::vector<int>& b) {
+  auto [shared_a, at_a] = shared(a, b);
+  auto [shared_b, at_b] = shared(b, a);
+  Pairs pairs = *Matcher(shared_a, shared_b, WhenCostly::cut).run();
+  for (auto& [i, j] : pairs) i = at_a[i], j = at_b[j];
+  return pairs;
+}
 
 }  // namespace
 
 std::vector<std::pair<std::size_t, std::size_t>> kept_pairs(const std::vector<int>& a,
                                                             const std::vector<int>& b) {
-  return Matcher(a, b).run();
+  if (auto pairs = Matcher(a, b, WhenCostly::give_up).run()) return *std::move(pairs);
+  return pairs_of_shared_elements(a, b);
 }
 
 }  // namespace tolve

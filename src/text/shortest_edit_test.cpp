@@ -21,20 +21,26 @@ std::size_t lcs_length(const Sequence& a, const Sequence& b) {
   return lcs[0][0];
 }
 
-void expect_longest_common(const Sequence& a, const Sequence& b) {
-  SCOPED_TRACE(fmt::format("{} -> {}", a, b));
+// Checks that the pairs stand for a common subsequence and returns its length.
+std::size_t common_length(const Sequence& a, const Sequence& b) {
   auto pairs = kept_pairs(a, b);
   for (std::size_t p = 0; p < pairs.size(); ++p) {
     auto [i, j] = pairs[p];
-    ASSERT_LT(i, a.size());
-    ASSERT_LT(j, b.size());
+    EXPECT_LT(i, a.size());
+    EXPECT_LT(j, b.size());
+    if (i >= a.size() || j >= b.size()) break;
     EXPECT_EQ(a[i], b[j]);
     if (p > 0) {
       EXPECT_LT(pairs[p - 1].first, i);
       EXPECT_LT(pairs[p - 1].second, j);
     }
   }
-  EXPECT_EQ(pairs.size(), lcs_length(a, b));
+  return pairs.size();
+}
+
+void expect_longest_common(const Sequence& a, const Sequence& b) {
+  SCOPED_TRACE(fmt::format("{} -> {}", a, b));
+  EXPECT_EQ(common_length(a, b), lcs_length(a, b));
 }
 
 TEST(KeptPairs, EdgeSequences) {
@@ -74,6 +80,63 @@ TEST(KeptPairs, FindsALongestCommonSubsequence) {
     }
     expect_longest_common(a, b);
   }
+}
+
+// Past the search's cost limit (hundreds of edits) the pairs need not be a
+// longest common subsequence, but they stay a common one.
+TEST(KeptPairs, StaysACommonSubsequenceOnCostlyShapes) {
+  std::mt19937 random(25);
+  auto sequence = [&random](std::size_t length, int alphabet, int first = 0) {
+    Sequence s;
+    for (std::size_t i = 0; i < length; ++i) {
+      s.push_back(first + static_cast<int>(random() % alphabet));
+    }
+    return s;
+  };
+  auto mostly_a = [&random](std::size_t length) {
+    Sequence s;
+    for (std::size_t i = 0; i < length; ++i) s.push_back(random() % 10 == 0 ? 1 : 0);
+    return s;
+  };
+  Sequence counting(20000), reversed(20000);
+  for (int i = 0; i < 20000; ++i) counting[i] = i, reversed[i] = 19999 - i;
+  const struct {
+    const char* what;
+    Sequence a, b;
+  } cases[] = {
+      {"nothing in common", counting, sequence(20000, 20000, 20000)},
+      {"19 against 16,518, mostly one element", mostly_a(19), mostly_a(16518)},
+      {"16,518 against 19, mostly one element", mostly_a(16518), mostly_a(19)},
+      {"both long, mostly one element", mostly_a(20000), mostly_a(20000)},
+      {"a small alphabet", sequence(20000, 50), sequence(15000, 50)},
+      {"reversed", counting, reversed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    common_length(c.a, c.b);
+  }
+}
+
+// Elements found on one side only are in no common subsequence: however
+// many there are, the rest is matched as closely as without them.
+TEST(KeptPairs, ElementsOnOneSideOnlyCostNoCommonElement) {
+  std::mt19937 random(11);
+  Sequence core_a, core_b;
+  for (int i = 0; i < 300; ++i) core_a.push_back(static_cast<int>(random() % 4));
+  core_b = core_a;
+  for (int at = 7; at < 300; at += 29) core_b[at] = static_cast<int>(random() % 4);
+  core_b.erase(core_b.begin() + 150, core_b.begin() + 160);
+  Sequence a, b;
+  int unique = 100;
+  for (int element : core_a) {
+    for (int i = 0; i < 10; ++i) a.push_back(unique++);
+    a.push_back(element);
+  }
+  for (int element : core_b) {
+    b.push_back(element);
+    for (int i = 0; i < 10; ++i) b.push_back(unique++);
+  }
+  EXPECT_EQ(common_length(a, b), lcs_length(core_a, core_b));
 }
 
 }  // namespace

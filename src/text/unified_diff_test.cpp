@@ -165,23 +165,60 @@ TEST(UnifiedDiff, IsAPatchFromOldToNew) {
   }
 }
 
+// Changed lines are found on one side only: many of them cost the diff
+// neither time nor extra changes.
 TEST(UnifiedDiff, HandlesLongListsWithScatteredChanges) {
-  Lines old_lines = numbered(100000);
-  Lines new_lines = old_lines;
-  for (std::size_t at = 17; at < new_lines.size(); at += 997) new_lines[at] = "changed";
-  new_lines.erase(new_lines.begin() + 5000);
-  new_lines.insert(new_lines.begin() + 70000, "inserted");
-  Lines diff = unified_diff(old_lines, new_lines, "old", "new");
-  EXPECT_EQ(patched(diff, old_lines), new_lines);
-  EXPECT_EQ(changed_lines(diff), 2 * 101 + 2);
+  for (std::size_t every : {997, 50}) {
+    SCOPED_TRACE(fmt::format("a line changed every {}", every));
+    Lines old_lines = numbered(100000);
+    Lines new_lines = old_lines;
+    std::size_t changes = 0;
+    for (std::size_t at = 17; at < new_lines.size(); at += every, ++changes) {
+      new_lines[at] = "changed";
+    }
+    new_lines.erase(new_lines.begin() + 5000);
+    new_lines.insert(new_lines.begin() + 70000, "inserted");
+    Lines diff = unified_diff(old_lines, new_lines, "old", "new");
+    EXPECT_EQ(patched(diff, old_lines), new_lines);
+    EXPECT_EQ(changed_lines(diff), 2 * changes + 2);
+  }
 }
 
-TEST(UnifiedDiff, HandlesListsWithFewLinesInCommon) {
-  std::mt19937 random(7);
-  Lines old_lines, new_lines;
-  for (int i = 0; i < 1500; ++i) old_lines.push_back(std::to_string(random() % 50));
-  for (int i = 0; i < 2000; ++i) new_lines.push_back(std::to_string(random() % 50));
-  EXPECT_EQ(patched(unified_diff(old_lines, new_lines, "old", "new"), old_lines), new_lines);
+Lines mostly_a(std::size_t count, std::mt19937& random) {
+  Lines lines;
+  for (std::size_t i = 0; i < count; ++i) lines.push_back(random() % 10 == 0 ? "" : "a");
+  return lines;
+}
+
+// Shapes whose shortest edit script has thousands of edits: the diff takes
+// a bounded search's pairing, and stays a patch.
+TEST(UnifiedDiff, IsAPatchOnCostlyShapes) {
+  std::mt19937 random(5);
+  Lines unrelated, blank_every_25th, small_alphabet, few_in_common;
+  for (int i = 0; i < 20000; ++i) unrelated.push_back(fmt::format("other {}", i));
+  for (int i = 0; i < 20000; ++i) blank_every_25th.push_back(i % 25 == 24 ? "" : "a");
+  for (int i = 0; i < 10000; ++i) small_alphabet.push_back(std::to_string(random() % 50));
+  for (int i = 0; i < 2000; ++i) few_in_common.push_back(std::to_string(random() % 50));
+  Lines template_like = with(numbered(56), {{2, ""}, {9, ""}, {22, ""}, {40, ""}});
+  const struct {
+    const char* what;
+    Lines old_lines, new_lines;
+  } cases[] = {
+      {"no line in common", numbered(20000), unrelated},
+      {"19 lines against 16,518, mostly 'a'", mostly_a(19, random), mostly_a(16518, random)},
+      {"16,518 lines against 19, mostly 'a'", mostly_a(16518, random), mostly_a(19, random)},
+      {"both long, mostly 'a'", mostly_a(20000, random), mostly_a(20000, random)},
+      {"'a' with a blank every 25th against a template", blank_every_25th, template_like},
+      {"a small alphabet, reversed", small_alphabet,
+       Lines(small_alphabet.rbegin(), small_alphabet.rend())},
+      {"few lines in common", Lines(small_alphabet.begin(), small_alphabet.begin() + 1500),
+       few_in_common},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(patched(unified_diff(c.old_lines, c.new_lines, "old", "new"), c.old_lines),
+              c.new_lines);
+  }
 }
 
 }  // namespace
