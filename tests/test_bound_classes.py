@@ -62,6 +62,16 @@ def test_copies_are_refused_not_left_empty(cls, args):
         copy.copy(cls(*args()))
 
 
+class Text(str):
+    """A str of its own class."""
+
+
+@pytest.mark.parametrize("cls, args", CLASSES[:-1], ids=[c.__name__ for c, _ in CLASSES[:-1]])
+def test_a_str_subclass_is_taken_as_the_str_it_is(cls, args):
+    texts = [Text(a) if isinstance(a, str) else a for a in args()]
+    assert outcome(lambda: cls(*texts)) == outcome(lambda: cls(*args()))
+
+
 def test_subclasses_are_built_by_their_base():
     class Pinned(config.Requirement):
         def __init__(self, text):

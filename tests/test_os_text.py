@@ -10,6 +10,7 @@ import subprocess
 import sys
 
 import pytest
+import tolve.cli
 import tolve.executable
 import tolve.venv
 import tolve.wheel as wheel
@@ -19,8 +20,14 @@ from conftest import run_tolve
 
 HOST = os.uname().machine
 
+
+class Text(str):
+    """A str of its own class, which the binding takes wherever it takes a str."""
+
+
 # Each stands for bytes that are not UTF-8, so each is its own os.fsdecode.
-TEXTS = ["\udcff", "a\udcffb", "\udce9t\udce9", "é\udcc3", "\udc80\udc80", "x\udcfe.\udcff"]
+TEXTS = ["\udcff", "a\udcffb", "\udce9t\udce9", "é\udcc3", "\udc80\udc80", "x\udcfe.\udcff",
+         Text("b\udcfe")]
 
 
 def call(code, cwd):
@@ -40,7 +47,8 @@ def script_of(call):
     return os.fsencode(call[-1])
 
 
-@pytest.fixture(params=TEXTS, ids=[os.fsencode(t).hex() for t in TEXTS])
+@pytest.fixture(params=TEXTS,
+                ids=[("" if type(t) is str else "Text-") + os.fsencode(t).hex() for t in TEXTS])
 def text(request):
     assert os.fsdecode(os.fsencode(request.param)) == request.param
     return request.param
@@ -159,6 +167,28 @@ def test_command_line_passes_arguments_byte_for_byte(tmp_path, fake_docker, text
     assert b"\n" + teardown + b"\n" in script_of(run)
     assert os.fsencode(run[3]) == b"--volume=" + os.fsencode(str(project)) + b":/src"
     assert run[4:6] == [f"--platform=linux/{text}", f"{wheel.BUILDER_IMAGE}:{text}-glibc"]
+
+
+# Each hands "a\0b" on to a child: as an argument, as a variable's value, and
+# within the script that a container run is given.
+NUL_ROUTES = {
+    "run": lambda venv: venv.run("-c", "pass", "a\0b"),
+    "_chronic": lambda venv: venv._chronic(venv.python, "-c", "pass", "a\0b"),
+    "_chronic env": lambda venv: venv._chronic(venv.python, "-c", "pass", env={"X": "a\0b"}),
+    "--setup": lambda venv: tolve.cli.main(["test", "--wheel", "--setup", "echo a\0b"]),
+}
+
+
+@pytest.mark.parametrize("route", NUL_ROUTES.values(), ids=NUL_ROUTES.keys())
+def test_a_nul_byte_bound_for_a_child_is_refused(tmp_path, monkeypatch, fake_docker, route):
+    """A child's strings end at a NUL: the text would reach it cut short."""
+    venv = tolve.venv.VirtualEnvironment(str(make_stand_in_env(tmp_path / "venv")))
+    (tmp_path / "dist").mkdir()
+    (tmp_path / "dist" / "demo-1-py3-none-any.whl").write_text("")
+    (tmp_path / "pyproject.toml").write_text('[project]\nname = "demo"\n')
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        route(venv)
 
 
 def test_error_messages_carry_the_text(tmp_path, text):

@@ -156,21 +156,24 @@ def test_the_working_directory_is_the_empty_entry(tmp_path):
 
 
 @pytest.mark.parametrize(
-    "layout",
-    ["egg-info file", "egg-info directory", "egg directory"],
+    "layout, version",
+    [("egg-info file", "3.1"), ("egg-info directory", "3.0"), ("egg directory", "4.0"),
+     ("EGG-INFO outside an egg", "5.0")],
 )
-def test_egg_metadata(tmp_path, layout):
+def test_egg_metadata(tmp_path, layout, version):
+    entries = [tmp_path]
     if layout == "egg-info file":
         write(tmp_path / "tolve-3.1.egg-info", "Name: tolve\nVersion: 3.1\n")
-        entry = tmp_path
     elif layout == "egg-info directory":
-        entry = dist_info(tmp_path, "tolve-3.0.egg-info", "Version: 3.0\n", file="PKG-INFO")
+        dist_info(tmp_path, "tolve-3.0.egg-info", "Version: 3.0\n", file="PKG-INFO")
     else:
-        entry = tmp_path / "Tolve-4.0-py3.11.egg"
-        dist_info(entry, "EGG-INFO", "Version: 4.0\n", file="PKG-INFO")
-    result = probe([copy_package(tmp_path / "tree"), entry])
+        # Only a directory named "*.egg" is an egg, and then before what follows it.
+        egg = tmp_path / ("Tolve-4.0-py3.11" + (".egg" if layout == "egg directory" else ""))
+        dist_info(egg, "EGG-INFO", "Version: 4.0\n", file="PKG-INFO")
+        entries = [egg, dist_info(tmp_path / "site", "tolve-5.0.dist-info", "Version: 5.0\n")]
+    result = probe([copy_package(tmp_path / "tree"), *entries])
     assert_same(result)
-    assert result[0] in ("3.0", "3.1", "4.0")
+    assert result[0] == version
 
 
 def test_a_zip_archive_on_the_path_is_left_to_importlib(tmp_path):
@@ -224,6 +227,7 @@ INVALID_UTF8 = b"Version: 1.0\xff\n"
         "VERSION:1.2\n",
         "Version: 1\nVersion: 2\n",
         "Version: 1.0\r\nName: x\r\n",
+        "Metadata-Version: 2.1\r\nName: tolve\r\nVersion: 3.0\r\n",
         "Version: 1.0\rName: x\r",
         "Version: 1.0",
         "Version: 1\n  .2\n\t.3\n",
@@ -232,6 +236,7 @@ INVALID_UTF8 = b"Version: 1.0\xff\n"
         "Name: tolve\n\nVersion: 1.0\n",
         "Version : 1.0\n",
         "Name tolve\nVersion: 1.0\n",
+        "Some Field: x\nVersion: 1.0\n",
         "From someone\nVersion: 1.0\n",
         "Name: x\nFrom someone\nVersion: 2.0\n",
         "Name: x\nFrom someone",

@@ -221,11 +221,19 @@ def test_clause_that_only_the_set_rejects_names_the_requirement():
 # -- names ----------------------------------------------------------------------------------------
 
 
+class Name(str):
+    """A str of its own class; the canonical form is a plain str all the same."""
+
+
 @pytest.mark.parametrize(
-    "name", ["Django", "oslo.concurrency", "Foo__Bar", "a-_.b", "-A-", "", "\u0130x", "\u03a3A\u03a3"]
+    "name",
+    ["Django", "oslo.concurrency", "Foo__Bar", "a-_.b", "-A-", "", "\u0130x", "\u03a3A\u03a3",
+     "foo--bar", "a---b-", Name("Foo"), Name("foo"), Name("F\u00f6\u00f6")],
 )
 def test_canonicalize_name_matches_packaging(name):
-    assert config.canonicalize_name(name) == packaging.utils.canonicalize_name(name)
+    ours = config.canonicalize_name(name)
+    assert ours == packaging.utils.canonicalize_name(name)
+    assert type(ours) is str
 
 
 @given(st.text(alphabet=st.sampled_from("aZ09-_.. \u00c9\u00df\u0130\u03a3\u0391\u0416")))

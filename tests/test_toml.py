@@ -62,6 +62,10 @@ VALID = [
     "a = [1, 'x', 2.5, true, 1979-05-27, [1], {b = 1}]",
     "a = [\n  1, # one\n  2,\n\n  # two\n]",
     "a = [{b = 1}, {b = 2}]",
+    # siblings, however many, are one level deep
+    "a = [" + "[], " * 450 + "]",
+    "a = [" + "{}, " * 450 + "]",
+    "a = {" + ", ".join(f"k{i} = []" for i in range(450)) + "}",
     # strings
     's = "tab\\there \\" \\\\ \\b\\f\\n\\r \\u00e9 \\U0001F600"',
     "s = 'C:\\\\Users\\\\nodejs\\\\templates'",

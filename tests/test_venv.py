@@ -84,6 +84,16 @@ def test_a_link_to_a_directory_not_yet_made_is_created_at_its_target(tmp_path, m
         "Ensuring pip is installed...\nUpgrading pip...\n")
 
 
+def test_a_chain_of_links_is_followed_to_its_end(tmp_path, capfd):
+    """Ten links, each in a directory of its own and naming the next from there."""
+    made = make_stand_in_env(tmp_path / "env")
+    for i in range(10):
+        (tmp_path / f"d{i}").mkdir()
+        (tmp_path / f"d{i}" / "link").symlink_to(f"../d{i + 1}/link" if i < 9 else "../env")
+    path = str(tmp_path / "d0" / "link")
+    assert tolve.venv.VirtualEnvironment(path).path == os.path.realpath(path) == str(made)
+
+
 def test_records_are_completed_processes(venv):
     done = venv.run("-c", "import sys; print('out'); print('err', file=sys.stderr); sys.exit(3)",
                     capture_output=True)

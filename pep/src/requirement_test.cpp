@@ -230,5 +230,16 @@ TEST(CanonicalizeName, FoldsCaseAndSeparatorRuns) {
   EXPECT_EQ(canonicalize_name("\xc4\xb0_X"), "i\xcc\x87-x");                             // İ_X
 }
 
+// The fast path hands back a name it finds already canonical, so a name that
+// still has a capital, a "_", a "." or a run of "-" must not pass as one.
+TEST(CanonicalizeName, TellsANameAlreadyCanonical) {
+  for (std::string_view name : {"foo-bar", "-a-", "x9", ""}) {
+    EXPECT_TRUE(is_canonical_ascii_name(name)) << name;
+  }
+  for (std::string_view name : {"foo--bar", "a---", "Foo", "foo_bar", "foo.bar"}) {
+    EXPECT_FALSE(is_canonical_ascii_name(name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace pep

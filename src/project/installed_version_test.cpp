@@ -50,6 +50,22 @@ TEST_F(InstalledVersionTest, NamesMatchOnlyOnceNormalised) {
   expect_found(find_installed_version({entry("a"), entry("b")}, "tolve"), "4.0");
 }
 
+// Each entry in a directory of its own, found for the name it normalises to.
+TEST_F(InstalledVersionTest, NamesThatNormaliseAlikeMatch) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Zope-1.0.dist-info", "zope"},
+      {"\xE2\x84\xAA-1.0.dist-info", "k"},  // KELVIN SIGN, whose lower case is "k"
+      {"foo..bar-1.0.dist-info", "foo_bar"},
+      {"Foo._Bar-1.0.egg-info", "foo_bar"},
+  };
+  int number = 0;
+  for (const auto& [name, normalised] : cases) {
+    const std::string directory = std::to_string(++number);
+    write(directory + "/" + name + "/METADATA", "Version: " + directory + "\n");
+    expect_found(find_installed_version({entry(directory)}, normalised), directory);
+  }
+}
+
 TEST_F(InstalledVersionTest, MetadataFilesInTheirOrder) {
   write("a/tolve-1.dist-info/METADATA", "");
   write("a/tolve-1.dist-info/PKG-INFO", "Version: 2.0\r\n");
@@ -58,6 +74,12 @@ TEST_F(InstalledVersionTest, MetadataFilesInTheirOrder) {
   expect_found(find_installed_version({entry("b")}, "tolve"), "3.0");
   write("c/Tolve-1.0-py3.11.egg/EGG-INFO/PKG-INFO", "Version: 4.0\n");
   expect_found(find_installed_version({entry("c/Tolve-1.0-py3.11.egg")}, "tolve"), "4.0");
+  write("e/Tolve-1.0-py3.11/EGG-INFO/PKG-INFO", "Version: 5.0\n");  // not named "*.egg"
+  EXPECT_EQ(find_installed_version({entry("e/Tolve-1.0-py3.11")}, "tolve").outcome,
+            Outcome::kNotInstalled);
+  write("f/tolve-1.dist-info/METADATA",
+        "Metadata-Version: 2.1\r\nName: tolve\r\nVersion: 3.0\r\n");
+  expect_found(find_installed_version({entry("f")}, "tolve"), "3.0");
   fs::create_directories(scratch_.path() / "d/tolve-1.dist-info");
   auto none = find_installed_version({entry("d")}, "tolve");
   EXPECT_EQ(none.outcome, Outcome::kFound);

@@ -19,11 +19,13 @@ const HeaderCase kCases[] = {
     {"version:  1.2 \t\n", "1.2 \t"},
     {"Version: 1\nVersion: 2\n", "1"},
     {"Version: 1.0", "1.0"},
+    {"Version: 1.0\r\n", "1.0"},
     {"Version: 1\n  .2\n\t.3\n", "        1\n  .2\n\t.3"},  // no common indent
     {"Version:\n    3.0\n      x\n", "\n3.0\n  x"},
     {"Version: 1\n   \n  x\n", "      1\n\nx"},
     {"Name: tolve\n\nVersion: 1.0\n", std::nullopt},
     {"Version : 1.0\n", std::nullopt},
+    {"Some Field: x\nVersion: 1.0\n", std::nullopt},  // a blank in a field name ends them
     {"From someone\nVersion: 1.0\n", "1.0"},
     {"Name: x\nFrom someone\nVersion: 2.0\n", "2.0"},
     {":orphan\n continued\nVersion: 4\n", "4"},

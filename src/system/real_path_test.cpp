@@ -47,10 +47,22 @@ TEST_F(RealPathTest, ResolvesLinksWhetherOrNotTheirTargetsExist) {
   EXPECT_EQ(real_path(at("chain") + "/../.."), dir().string());
 }
 
+TEST_F(RealPathTest, FollowsAChainOfLinksToItsEnd) {
+  fs::create_symlink("real", dir() / "l10");
+  for (int i = 9; i >= 1; --i) {
+    fs::create_symlink("l" + std::to_string(i + 1), dir() / ("l" + std::to_string(i)));
+  }
+  EXPECT_EQ(real_path("l1"), at("real"));
+  EXPECT_EQ(real_path("l1/sub/x"), at("real/sub/x"));
+}
+
+// As os.path.realpath gives it: the loop is left at the link it began with.
 TEST_F(RealPathTest, ALoopOfLinksEnds) {
   fs::create_symlink("b", dir() / "a");
   fs::create_symlink("a", dir() / "b");
-  EXPECT_EQ(fs::path(real_path("a/x")).filename(), "x");
+  EXPECT_EQ(real_path("a/x"), at("a/x"));
+  EXPECT_EQ(real_path("b/x"), at("b/x"));
+  EXPECT_EQ(real_path("a"), at("a"));
 }
 
 TEST_F(RealPathTest, RefusesANulByte) {

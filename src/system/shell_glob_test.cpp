@@ -40,6 +40,11 @@ TEST_F(ShellGlobTest, WildcardsMatchWithinOneName) {
 }
 
 TEST_F(ShellGlobTest, LeadingDotIsNeverMatchedByAWildcard) {
+  touch("plain/a.whl");
+  // "." and ".." are no names of the directory, as for Python's glob.
+  for (const char* pattern : {"plain/.*", "plain/.?", "plain/.*/a.whl", "plain/.*/plain/a.whl"}) {
+    EXPECT_EQ(match(pattern), std::nullopt) << pattern;
+  }
   touch("dist/.hidden.whl");
   EXPECT_EQ(match("dist/*.whl"), std::nullopt);
   EXPECT_EQ(match("dist/?hidden.whl"), std::nullopt);

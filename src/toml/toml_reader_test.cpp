@@ -66,7 +66,14 @@ TEST(TomlReader, BoundsTheNesting) {
   };
   EXPECT_EQ(parse_toml(nested(399, '[', ']')).at("a").size(), 1u);
   EXPECT_THROW(parse_toml(nested(400, '[', ']')), TomlDecodeError);
+  EXPECT_THROW(parse_toml(nested(450, '[', ']')), TomlDecodeError);
   EXPECT_THROW(parse_toml(nested(100000, '{', '}')), TomlDecodeError);
+  // Siblings are one level deep however many there are.
+  for (const char* sibling : {"[]", "{}", "{b = 1}"}) {
+    std::string text = "a = [";
+    for (int i = 0; i < 450; ++i) text += std::string(sibling) + ", ";
+    EXPECT_EQ(parse_toml(text + "]").at("a").size(), 450u) << sibling;
+  }
 }
 
 // Each key part opens a table, as each bracket does, and counts alike.
