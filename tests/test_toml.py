@@ -141,14 +141,19 @@ INVALID = [
 ]
 
 
-@pytest.mark.parametrize("text", VALID)
+def short(text):
+    """A test id that stays readable for the long documents of the tables."""
+    return text if len(text) <= 60 else f"{text[:40]}...({len(text)} chars)"
+
+
+@pytest.mark.parametrize("text", VALID, ids=short)
 def test_valid_documents_read_as_tomllib_reads_them(text):
     data = text.encode()
     tomllib.loads(text)  # the table itself holds only valid documents
     assert same(ours(data), tomllib.loads(text))
 
 
-@pytest.mark.parametrize("text", INVALID)
+@pytest.mark.parametrize("text", INVALID, ids=short)
 def test_invalid_documents_fail_as_with_tomllib(text):
     with pytest.raises(tomllib.TOMLDecodeError):
         tomllib.loads(text)
