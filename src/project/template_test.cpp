@@ -88,7 +88,8 @@ TEST_F(ReadTemplateTest, TextThatIsNoUtf8IsRefused) {
     read_template(package_, "t.tpl");
     FAIL() << "no error";
   } catch (const ValueError& e) {
-    EXPECT_STREQ(e.what(), "'utf-8' codec can't decode byte 0xff in position 12: invalid start byte");
+    EXPECT_STREQ(e.what(),
+                 "'utf-8' codec can't decode byte 0xff in position 12: invalid start byte");
   }
 }
 
