@@ -239,5 +239,6 @@ def test_executable_runs_on_the_host(docker_engine, tmp_path):
     ran = subprocess.run([executable, "hello", "world"], cwd=tmp_path, capture_output=True,
                          text=True, timeout=120)
     assert (ran.returncode, ran.stdout) == (0, "demo says hello world\n")
-    assert owners(project / "build") == {OWNER}
-    assert owners(project / "dist") == {OWNER}
+    # The editable install leaves the egg-info at the top, which `clean` removes.
+    for directory in ("dist", "build", "demo.egg-info"):
+        assert owners(project / directory) == {OWNER}, directory
