@@ -5,7 +5,7 @@ seen through the stand-in client (test_wheel.py, test_executable.py).
 
 Each project directory belongs to a user and group other than the tests'
 own, as when a user's files are built by a root engine: what a container
-leaves in dist/ and build/ is theirs.
+leaves in dist/, build/ and the egg-info at the top is theirs.
 """
 
 import os
