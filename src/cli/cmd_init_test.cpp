@@ -198,7 +198,7 @@ TEST_F(InitTest, ValueThatIsNoUtf8IsRefusedBeforeAnythingIsMade) {
        "'utf-8' codec can't encode character '\\udcc3' in position 1: surrogates not allowed"},
       {&Args::author_email, "\xed\xa0\x80@x",
        "'utf-8' codec can't encode characters in position 0-2: surrogates not allowed"},
-      {&Args::license, "MIT\x80", 
+      {&Args::license, "MIT\x80",
        "'utf-8' codec can't encode character '\\udc80' in position 3: surrogates not allowed"},
   };
   for (const auto& c : cases) {
