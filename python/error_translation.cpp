@@ -62,6 +62,14 @@ void set_error(PyObject* type, const char* message) {
   PyErr_SetObject(type, os_str(message).ptr());
 }
 
+// Python's own encoder error, made of its parts, so that start, end and
+// object are there for a handler as they are on one Python raised.
+void set_unicode_encode_error(const UnicodeEncodeError& e) {
+  auto error = py::handle(PyExc_UnicodeEncodeError)("utf-8", os_str(e.text), e.start, e.end,
+                                                    "surrogates not allowed");
+  PyErr_SetObject(PyExc_UnicodeEncodeError, error.ptr());
+}
+
 // An assertion error carries the offending value itself, or nothing.
 void set_assertion_error(const AssertionFailed& e) {
   if (const auto* wrong = dynamic_cast<const WrongValueType*>(&e)) {
@@ -119,6 +127,8 @@ void translate(std::exception_ptr error) {
     set_error(py::module_::import("tomllib").attr("TOMLDecodeError").ptr(), e.what());
   } catch (const ValueError& e) {
     set_error(PyExc_ValueError, e.what());
+  } catch (const UnicodeEncodeError& e) {
+    set_unicode_encode_error(e);
   } catch (const RuntimeError& e) {
     set_error(PyExc_RuntimeError, e.what());
   } catch (const EndOfInput& e) {

@@ -1,6 +1,7 @@
 """`tolve clean` and `tolve.build.clean`, on real trees of artifacts."""
 
 import errno
+import shutil
 import subprocess
 
 import pytest
@@ -66,6 +67,24 @@ def test_dangling_links_count_as_missing(tmp_path, tolve):
     done = tolve("clean", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     assert sorted(p.name for p in tmp_path.iterdir()) == ["__pycache__", "build", "x.egg-info"]
+
+
+def test_two_at_once_both_complete(tmp_path):
+    # As from two terminals, on a tree large enough for the two to meet in
+    # it: each passes over what the other removed first.
+    artifacts = [f"build/lib/x/f{n}.py" for n in range(1500)]
+    artifacts += [f".venv/lib/m{n}/__init__.py" for n in range(1500)]
+    artifacts += [f"pkg{n % 20}/__pycache__/m{n}.pyc" for n in range(500)]
+    for attempt in range(6):
+        make_files(tmp_path, artifacts)
+        runs = [subprocess.Popen([shutil.which("tolve"), "clean"], cwd=tmp_path, text=True,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                for _ in range(2)]
+        for run in runs:
+            out, err = run.communicate(timeout=120)
+            assert (run.returncode, out, err) == (
+                0, "Cleaning build artifacts...\nClean complete\n", ""), attempt
+        assert tree(tmp_path) == []
 
 
 @pytest.mark.parametrize("arrange, error", [

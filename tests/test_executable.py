@@ -38,7 +38,8 @@ def expected_script(package, exename, flags, setup="", teardown=""):
         '--extra-index-url="file:///src/.tolve/index"   --editable   .\n'
         f"NUITKA_RESOURCE_MODE=code mold -run python -m nuitka {flags} {package}\n"
         "owner=$(stat -c '%u:%g' .)\n"
-        'chown -R "$owner" build/ dist/\n'
+        'for path in dist/ *.egg-info/ build/; do if [ -e "$path" ]; then chown -R "$owner" '
+        '"$path"; fi; done\n'
         f"# Workaround {executable.WORKAROUND_ISSUE_URL}\n"
         f'if [[ "$(patchelf --print-needed {executable_path})" == *"libgcc_s.so.1"* ]]; then\n'
         f"  patchelf --remove-needed libgcc_s.so.1 {executable_path}\n"

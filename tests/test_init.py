@@ -1,3 +1,4 @@
+import os
 import shutil
 import subprocess
 
@@ -69,6 +70,80 @@ def test_project_file_in_a_parent_does_not_count(tolve, tmp_path):
     (tmp_path / "child").mkdir()
     assert tolve("-C", "child", "init", *options(), cwd=tmp_path).returncode == 0
     assert sorted(tree(tmp_path / "child")) == SKELETON
+
+
+@pytest.mark.parametrize("values, message", [
+    ({"name": "bad\udcffname", "description": "d\udcfe"},
+     "'utf-8' codec can't encode character '\\udcff' in position 3: surrogates not allowed"),
+    ({"author_email": "a\udcff\udcfe\udcfd@x"},
+     "'utf-8' codec can't encode characters in position 1-3: surrogates not allowed"),
+])
+def test_value_that_is_no_utf8_fails_before_anything_is_made(tolve, tmp_path, values, message):
+    # Arguments reach the command as bytes: each surrogate escape stands for one.
+    out = tolve("init", *options(**values), cwd=tmp_path)
+    assert out.returncode == 1
+    assert out.stderr.endswith(f"\nUnicodeEncodeError: {message}\n"), out.stderr
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_value_that_is_no_utf8_is_python_s_own_encoder_error(tmp_path, monkeypatch):
+    import tolve.cli
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(UnicodeEncodeError) as raised:
+        tolve.cli.main(["init", *options(description="caf\u00e9\udcff")])
+    error = raised.value
+    assert (error.encoding, error.object, error.start, error.end, error.reason) == \
+        ("utf-8", "caf\u00e9\udcff", 4, 5, "surrogates not allowed")
+
+
+@pytest.fixture
+def small_disk(tmp_path):
+    """A file system of four pages, mounted for the test (as root only), and
+    the page size."""
+    disk = tmp_path / "disk"
+    disk.mkdir()
+    page = os.sysconf("SC_PAGE_SIZE")
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={4 * page}", "tmpfs", disk],
+                             capture_output=True, text=True)
+    if mounted.returncode != 0:
+        pytest.skip(f"no tmpfs to fill: {mounted.stderr.strip()}")
+    try:
+        yield disk, page
+    finally:
+        subprocess.run(["umount", disk], check=True)
+
+
+def fill(disk, leave):
+    """Fills the disk with one file, then frees `leave` bytes of it."""
+    filler = disk / "filler"
+    with open(filler, "wb", buffering=0) as file:
+        with pytest.raises(OSError):
+            while True:
+                file.write(b"x" * 1024)
+    os.truncate(filler, filler.stat().st_size - leave)
+    return filler
+
+
+# The project file and the workflow file take a page each, the package's
+# empty module and the directories none.
+@pytest.mark.parametrize("free_pages, failing, made", [
+    (0, "pyproject.toml", []),
+    (1, ".github/workflows/build.yml", ["demo/__init__.py", "pyproject.toml"]),
+])
+def test_full_disk_leaves_no_partial_file_and_a_second_run_completes(
+        tolve, tmp_path, small_disk, free_pages, failing, made):
+    disk, page = small_disk
+    filler = fill(disk, free_pages * page)
+    out = tolve("init", *options(), cwd=disk)
+    assert out.returncode == 1
+    assert out.stderr.endswith(f"\nOSError: [Errno 28] No space left on device: '{failing}'\n")
+    assert sorted(tree(disk)) == sorted(["filler", *made])
+    filler.unlink()
+    assert tolve("init", *options(), cwd=disk).returncode == 0
+    reference = tmp_path / "reference"
+    reference.mkdir()
+    tolve("init", *options(), cwd=reference)
+    assert tree(disk) == tree(reference)
 
 
 def spawn(tmp_path, *args):

@@ -20,6 +20,7 @@ import tolve.config
 import tolve.lint
 import tolve.venv
 from stand_in_env import make_stand_in_env, stand_in_calls, stand_in_pythonpaths
+from venv_helpers import screen
 
 FRAMES = "⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏"
 STEPS = ["ruff", "basedpyright", "dodgy", "pyroma", "tolve"]
@@ -344,21 +345,39 @@ def assert_steps_were_stopped(project, pids):
     assert not any((project.state / f"finished-{step}").exists() for step in STEPS)
 
 
+def ctrl_c_on_a_terminal(project, redirect="", echo=False):
+    """Everything `tolve lint` writes on a terminal when Ctrl-C comes while
+    its live view is up, its exit signal and the steps' process ids."""
+    terminal = pexpect.spawn("/bin/sh", ["-c", f"exec {TOLVE} lint </dev/null{redirect}"],
+                             cwd=str(project.root), env=project.env(), echo=echo, timeout=120)
+    pids = step_pids(project)
+    terminal.expect_exact(UP)  # the live view is up
+    terminal.sendintr()
+    output = terminal.before + terminal.after + terminal.read()
+    terminal.close()
+    return output.decode(), terminal.signalstatus, pids
+
+
 @pytest.mark.parametrize("deaf", [True, False])
 def test_ctrl_c_on_a_terminal_stops_the_steps_and_reports_nothing(project, deaf):
     # Ctrl-C reaches the steps too: deaf ones must be stopped, the others
     # end at once and must not be reported as failed.
     long_steps(project, deaf)
-    terminal = pexpect.spawn("/bin/sh", ["-c", f"exec {TOLVE} lint </dev/null"],
-                             cwd=str(project.root), env=project.env(), echo=False, timeout=120)
-    pids = step_pids(project)
-    terminal.expect_exact("\x1b[2K\x1b[1A" * 5)  # the live view is up
-    terminal.sendintr()
-    output = terminal.read().decode()
-    terminal.close()
-    assert terminal.signalstatus == signal.SIGINT, output
+    output, signal_status, pids = ctrl_c_on_a_terminal(project)
+    assert signal_status == signal.SIGINT, output
     assert output.rstrip().endswith("KeyboardInterrupt"), output
     assert not re.search(r"PASS|FAIL|failed", output), output
+    assert_steps_were_stopped(project, pids)
+
+
+def test_ctrl_c_on_a_terminal_clears_the_live_view(project, tmp_path):
+    # The report goes elsewhere, so the terminal shows what the view left.
+    long_steps(project)
+    report = tmp_path / "report"
+    output, signal_status, pids = ctrl_c_on_a_terminal(project, f" 2>{report}", echo=True)
+    assert signal_status == signal.SIGINT, output
+    assert report.read_text().endswith("\nKeyboardInterrupt\n")
+    assert set(screen(output)) == {""}, repr(output)
     assert_steps_were_stopped(project, pids)
 
 

@@ -5,7 +5,7 @@ seen through the stand-in client (test_wheel.py, test_executable.py).
 
 Each project directory belongs to a user and group other than the tests'
 own, as when a user's files are built by a root engine: what a container
-leaves in dist/ and build/ is theirs.
+leaves in dist/, build/ and the egg-info at the top is theirs.
 """
 
 import os
@@ -239,5 +239,6 @@ def test_executable_runs_on_the_host(docker_engine, tmp_path):
     ran = subprocess.run([executable, "hello", "world"], cwd=tmp_path, capture_output=True,
                          text=True, timeout=120)
     assert (ran.returncode, ran.stdout) == (0, "demo says hello world\n")
-    assert owners(project / "build") == {OWNER}
-    assert owners(project / "dist") == {OWNER}
+    # The editable install leaves the egg-info at the top, which `clean` removes.
+    for directory in ("dist", "build", "demo.egg-info"):
+        assert owners(project / directory) == {OWNER}, directory

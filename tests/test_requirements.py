@@ -6,7 +6,7 @@ import signal
 import subprocess
 
 import pytest
-from venv_helpers import screen_line, spawn_on_terminal, wait_for_pid
+from venv_helpers import screen, screen_line, spawn_on_terminal, wait_for_pid
 
 LABELS = [
     "Creating virtual environment",
@@ -105,19 +105,30 @@ def test_without_a_project_file_nothing_is_created(tmp_path, tolve):
     assert not (tmp_path / ".venv").exists()
 
 
-def test_interrupt_during_a_step_ends_the_command_and_its_child(project, tmp_path):
+@pytest.mark.parametrize("ctrl_c", [True, False], ids=["ctrl-c", "sigint-to-tolve-alone"])
+def test_interrupt_during_a_step_ends_the_command_and_its_child(project, tmp_path, ctrl_c):
     pid_file = tmp_path / "pid"
+    report = tmp_path / "report"
     bin_dir = project / ".venv" / "bin"
     bin_dir.mkdir(parents=True)
     for name in ("activate", "python", "pip"):
-        (bin_dir / name).write_text(f"#!/bin/sh\necho $$ > {pid_file}\nexec sleep 60\n")
+        # Deaf to SIGINT, as a Ctrl-C reaches the child too: it is stopped.
+        (bin_dir / name).write_text(f"#!/bin/sh\necho $$ > {pid_file}\ntrap '' INT\n"
+                                    "exec sleep 60\n")
         (bin_dir / name).chmod(0o755)
-    terminal = spawn_on_terminal(["tolve", "requirements"], cwd=project)
+    # The report goes elsewhere, so the terminal shows what the spinner left.
+    terminal = spawn_on_terminal(["tolve", "requirements"], cwd=project,
+                                 shell_suffix=f" 2>{report}", echo=True)
     child = wait_for_pid(pid_file)
-    os.kill(terminal.pid, signal.SIGINT)  # the command alone, not its child
+    if ctrl_c:
+        terminal.sendintr()  # the terminal echoes "^C" after the spinner
+    else:
+        os.kill(terminal.pid, signal.SIGINT)
     shown = terminal.read().decode()
     terminal.close()
-    assert "KeyboardInterrupt" in shown
-    assert terminal.exitstatus != 0 or terminal.signalstatus
+    assert terminal.signalstatus == signal.SIGINT, shown
+    assert report.read_text().endswith("\nKeyboardInterrupt\n")
+    # The spinner's line is cleared, "^C" with it.
+    assert screen(shown) == [""], repr(shown)
     with pytest.raises(ProcessLookupError):
         os.kill(child, 0)

@@ -7,6 +7,7 @@ import pytest
 import tolve.venv
 from stand_in_env import make_stand_in_env, stand_in_calls
 from venv_helpers import (
+    screen,
     screen_line,
     spawn_on_terminal,
     spinner_on_terminal,
@@ -221,17 +222,33 @@ def test_only_standard_output_is_asked_for_a_terminal(venv_dir, tmp_path):
     assert errors.read_text().startswith("err\n\nTraceback")
 
 
-def test_interrupt_during_a_step_leaves_no_child_behind(venv_dir, tmp_path):
+# Longer than the first line of the report, so that whatever of the spinner
+# line stayed would show after it.
+LONG_LABEL = "Installing requirements of a project with a long name"
+
+
+@pytest.mark.parametrize("ctrl_c", [True, False], ids=["ctrl-c", "sigint-to-python-alone"])
+def test_interrupt_during_a_step_clears_its_line_and_leaves_no_child_behind(venv_dir, tmp_path,
+                                                                           ctrl_c):
     pid_file = tmp_path / "pid"
+    # The child ignores SIGINT, as a Ctrl-C reaches it too: it is stopped.
     terminal = spawn_on_terminal(
         [sys.executable, "-c", "import sys, tolve.venv; v = tolve.venv.VirtualEnvironment(sys.argv[1]);"
-         " v._spinner('Wait', 'sh', '-c', 'echo $$ > ' + sys.argv[2] + '; exec sleep 60')",
-         venv_dir, pid_file])
+         " v._spinner(sys.argv[3], 'sh', '-c', 'echo $$ > ' + sys.argv[2] + '; trap \"\" INT;"
+         " exec sleep 60')",
+         venv_dir, pid_file, LONG_LABEL], echo=True)
     child = wait_for_pid(pid_file)
-    os.kill(terminal.pid, signal.SIGINT)  # the interpreter alone, not its child
+    if ctrl_c:
+        terminal.sendintr()  # the terminal echoes "^C" after the spinner
+    else:
+        os.kill(terminal.pid, signal.SIGINT)
     output = terminal.read().decode()
     terminal.close()
-    assert "KeyboardInterrupt" in output
+    assert terminal.signalstatus == signal.SIGINT, output
+    shown = screen(output)
+    # The report starts where the spinner's line was, which it cleared.
+    assert shown[0] == "Traceback (most recent call last):", shown
+    assert shown[-2:] == ["KeyboardInterrupt", ""], shown
     with pytest.raises(ProcessLookupError):
         os.kill(child, 0)
 

@@ -1,6 +1,7 @@
 """A terminal to watch the spinner on."""
 
 import os
+import re
 import sys
 import textwrap
 import time
@@ -26,12 +27,13 @@ SPINNER_PROGRAM = textwrap.dedent(
 )
 
 
-def spawn_on_terminal(args, cwd=None, shell_suffix=""):
-    """Runs a command on a new pseudo-terminal."""
+def spawn_on_terminal(args, cwd=None, shell_suffix="", echo=False):
+    """Runs a command on a new pseudo-terminal; with `echo`, the terminal
+    echoes what is typed, "^C" for Ctrl-C, as a person's does."""
     env = dict(os.environ)
     env.pop("PYTHONPATH", None)
     command = " ".join(_quote(a) for a in args) + shell_suffix
-    return pexpect.spawn("/bin/sh", ["-c", "exec " + command], cwd=cwd, env=env, echo=False,
+    return pexpect.spawn("/bin/sh", ["-c", "exec " + command], cwd=cwd, env=env, echo=echo,
                          timeout=120)
 
 
@@ -48,20 +50,34 @@ def spinner_on_terminal(venv_dir, label, *args, chronic=True, shell_suffix=""):
     return step.decode(), terminal.exitstatus
 
 
-def screen_line(text):
-    """What a terminal line shows after `text`: carriage returns go back to
-    its start, and later characters overwrite earlier ones."""
-    line, column = [], 0
-    for char in text:
-        if char == "\r":
+def screen(text):
+    """The lines a terminal shows after `text`, without trailing blanks: a
+    carriage return goes back to the line's start, a line feed down a line,
+    "\x1b[2K" clears the line and "\x1b[1A" goes up one; later characters
+    overwrite earlier ones, and other codes (colours) draw nothing."""
+    lines, row, column = [[]], 0, 0
+    for token in re.findall(r"\x1b\[[0-9;]*[A-Za-z]|.", text, re.DOTALL):
+        if token == "\r":
             column = 0
-            continue
-        if column < len(line):
-            line[column] = char
-        else:
-            line.append(char)
-        column += 1
-    return "".join(line)
+        elif token == "\n":
+            row += 1
+            lines += [[] for _ in range(row + 1 - len(lines))]
+        elif token == "\x1b[2K":
+            lines[row] = []
+        elif token == "\x1b[1A":
+            row = max(row - 1, 0)
+        elif not token.startswith("\x1b"):
+            line = lines[row]
+            line += [" "] * (column + 1 - len(line))
+            line[column] = token
+            column += 1
+    return ["".join(line).rstrip() for line in lines]
+
+
+def screen_line(text):
+    """What the terminal line shows after `text`, which holds no line end."""
+    [line] = screen(text)
+    return line
 
 
 def wait_for_pid(pid_file, timeout=30):

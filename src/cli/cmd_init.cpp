@@ -1,14 +1,13 @@
 // `tolve init`: the skeleton of a new project, never replacing what exists.
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 
 #include "cli/commands.h"
 #include "cli/prompt.h"
 #include "project/template.h"
 #include "system/console.h"
 #include "system/errors.h"
+#include "system/file_text.h"
 
 namespace tolve {
 namespace {
@@ -31,21 +30,18 @@ void make_directories(const fs::path& path) {
   if (error) throw OsError(error.value(), path);
 }
 
-// Creates the file, and only then renders its content: a template that
-// fails to render leaves the file created and empty.
-template <class Render>
-void write_new_file(const fs::path& path, Render render) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"), std::fclose);
-  if (!file) throw OsError(errno, path);
-  const std::string text = render();
-  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size())
-    throw OsError(errno, path);
-  if (std::fclose(file.release()) != 0) throw OsError(errno, path);
-}
-
 struct InitValues {
   std::string name, description, author_name, author_email, license_spdx;
 };
+
+// The files are UTF-8 text, so a value holding bytes that are no UTF-8 is
+// refused before anything is created, rather than half way through.
+void check_encodable(const InitValues& values) {
+  for (const auto* value : {&values.name, &values.description, &values.author_name,
+                            &values.author_email, &values.license_spdx}) {
+    check_utf8_encodable(*value);
+  }
+}
 
 // All five are asked for before any is checked, so a person at the terminal
 // is prompted for each in turn.
@@ -67,10 +63,11 @@ int cmd_init(const Args& args, const Parser& parser) {
     console::out(parser.usage());
     return 1;
   }
+  check_encodable(*values);
   const Package& package = parser.package();
   if (!entry_exists("pyproject.toml")) {
     const auto text = read_template(package, "pyproject.toml.tpl");
-    write_new_file("pyproject.toml", [&] {
+    create_file("pyproject.toml", [&] {
       return render_template(text, {{"name", values->name},
                                     {"description", values->description},
                                     {"author_name", values->author_name},
@@ -82,12 +79,12 @@ int cmd_init(const Args& args, const Parser& parser) {
   const fs::path package_dir = values->name;
   make_directories(package_dir);
   if (!entry_exists(package_dir / "__init__.py"))
-    write_new_file(package_dir / "__init__.py", [] { return ""; });
+    create_file(package_dir / "__init__.py", [] { return ""; });
   const fs::path workflows = fs::path(".github") / "workflows";
   make_directories(workflows);
   if (!entry_exists(workflows / "build.yml")) {
     const auto text = read_template(package, "build.yml.tpl");
-    write_new_file(workflows / "build.yml", [&] {
+    create_file(workflows / "build.yml", [&] {
       return render_template(text, {{"project_name", values->name}});
     });
   }

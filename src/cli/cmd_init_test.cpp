@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -117,11 +120,99 @@ TEST_F(InitTest, MissingValuePrintsUsageAndCreatesNothing) {
   EXPECT_TRUE(fs::is_empty("."));
 }
 
-TEST_F(InitTest, FailingRenderLeavesTheFileCreatedAndEmpty) {
+// A file that init created and could not finish is removed, so the next
+// run makes it whole instead of keeping a partial one as existing.
+TEST_F(InitTest, FailingRenderRemovesTheFileItCreated) {
   write(root() / "package" / "build.yml.tpl", "name: {nope}\n");
   EXPECT_THROW(init(), MissingKey);
-  EXPECT_EQ(read(".github/workflows/build.yml"), "");
+  EXPECT_FALSE(fs::exists(".github/workflows/build.yml"));
   EXPECT_TRUE(fs::exists("demo/__init__.py"));
+  EXPECT_TRUE(fs::is_directory(".github/workflows"));
+
+  write(root() / "package" / "build.yml.tpl", "name: {project_name}\n");
+  EXPECT_EQ(init(), 0);
+  EXPECT_EQ(read(".github/workflows/build.yml"), "name: demo\n");
+}
+
+// Files may grow to a few bytes only, as on a disk that fills up: a write
+// beyond fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+
+ private:
+  rlimit previous_;
+  void (*previous_handler_)(int);
+};
+
+TEST_F(InitTest, WriteFailingPartWayRemovesTheFileItCreated) {
+  {
+    FileSizeLimit limit(8);
+    try {
+      init();
+      FAIL() << "no error";
+    } catch (const OsError& e) {
+      EXPECT_EQ(e.code, EFBIG);
+      EXPECT_EQ(e.path, "pyproject.toml");
+    }
+  }
+  EXPECT_TRUE(fs::is_empty("."));
+  EXPECT_EQ(init(), 0);
+  EXPECT_EQ(read("pyproject.toml"), "demo|A \"demo\"|Ann|ann@example.org|MIT|>=3.11|{}\n");
+}
+
+// Through a dangling link, the file made is the link's target: that goes
+// again, and the link, which was there before, stays.
+TEST_F(InitTest, FailureThroughADanglingLinkRemovesTheTargetAndKeepsTheLink) {
+  fs::create_symlink("target.toml", "pyproject.toml");
+  write(root() / "package" / "pyproject.toml.tpl", "{nope}");
+  EXPECT_THROW(init(), MissingKey);
+  EXPECT_TRUE(fs::is_symlink("pyproject.toml"));
+  EXPECT_FALSE(fs::exists("target.toml"));
+}
+
+// The files are UTF-8 text: a value with bytes that are no UTF-8 fails as
+// Python's encoder fails on the surrogate escapes that stand for them, and
+// before anything is made.
+TEST_F(InitTest, ValueThatIsNoUtf8IsRefusedBeforeAnythingIsMade) {
+  const struct {
+    std::optional<std::string> Args::*field;
+    std::string value;
+    std::string message;
+  } cases[] = {
+      {&Args::name, "bad\xffname",
+       "'utf-8' codec can't encode character '\\udcff' in position 3: surrogates not allowed"},
+      {&Args::description, "d\xfe",
+       "'utf-8' codec can't encode character '\\udcfe' in position 1: surrogates not allowed"},
+      {&Args::author_name, "\xc3\xa9\xc3",
+       "'utf-8' codec can't encode character '\\udcc3' in position 1: surrogates not allowed"},
+      {&Args::author_email, "\xed\xa0\x80@x",
+       "'utf-8' codec can't encode characters in position 0-2: surrogates not allowed"},
+      {&Args::license, "MIT\x80",
+       "'utf-8' codec can't encode character '\\udc80' in position 3: surrogates not allowed"},
+  };
+  for (const auto& c : cases) {
+    Args args = args_;
+    args.*c.field = c.value;
+    try {
+      cmd_init(args, FakeParser({root() / "package", "0"}));
+      ADD_FAILURE() << "no error for " << testing::PrintToString(c.value);
+    } catch (const UnicodeEncodeError& e) {
+      EXPECT_EQ(e.what(), c.message);
+      EXPECT_EQ(e.text, c.value);
+    }
+    EXPECT_TRUE(fs::is_empty("."));
+  }
 }
 
 TEST_F(InitTest, FileInTheWayOfTheDirectoryFails) {

@@ -32,6 +32,17 @@ std::string quoted_index(const std::string& url) {
   return quoted(url);
 }
 
+// The numeric owner and group of the project directory.
+constexpr std::string_view kProjectOwner = "owner=$(stat -c '%u:%g' .)";
+
+// Gives what the container's root made in the project to its owner: an
+// editable install and a setuptools build leave *.egg-info at the top. A src
+// layout has none there and other backends leave no build/: an unmatched
+// glob stays literal, so only what exists is chowned.
+constexpr std::string_view kGiveToOwner =
+    "for path in dist/ *.egg-info/ build/; do if [ -e \"$path\" ]; then chown -R \"$owner\" "
+    "\"$path\"; fi; done";
+
 std::string joined(const std::vector<std::string>& words, std::string_view separator) {
   std::string text;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -62,11 +73,8 @@ std::string wheel_build_script(bool native, const std::string& arch,
           "   --extra-index-url=" + quoted_index(simple_index_url()) + "   build",
       "python -m build --wheel " + joined(flags, " "),
       native ? "auditwheel repair " + arch_wheels : "",
-      "owner=$(stat -c '%u:%g' .)",
-      // A src layout has no *.egg-info here and other backends leave no
-      // build/: an unmatched glob stays literal, so only what exists is chowned.
-      "for path in dist/ *.egg-info/ build/; do if [ -e \"$path\" ]; then chown -R \"$owner\" "
-      "\"$path\"; fi; done",
+      kProjectOwner,
+      kGiveToOwner,
       native ? "rm -f " + arch_wheels : "",
       native ? "mv wheelhouse/* dist/" : "",
       "rm -rf wheelhouse/",
@@ -126,8 +134,8 @@ std::string executable_build_script(const std::string& package, const std::strin
       "python -m pip install   --upgrade   --root-user-action=ignore   --extra-index-url=" +
           quoted_index(extra_index_url()) + "   --editable   .",
       "NUITKA_RESOURCE_MODE=code mold -run python -m nuitka " + joined(flags, " ") + " " + package,
-      "owner=$(stat -c '%u:%g' .)",
-      "chown -R \"$owner\" build/ dist/",
+      kProjectOwner,
+      kGiveToOwner,
       "# Workaround " + std::string(kWorkaroundIssueUrl),
       "if [[ \"$(patchelf --print-needed " + executable + ")\" == *\"libgcc_s.so.1\"* ]]; then",
       "  patchelf --remove-needed libgcc_s.so.1 " + executable,

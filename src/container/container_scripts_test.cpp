@@ -123,7 +123,7 @@ mkdir -p build/ dist/
 python -m pip install   --upgrade   --root-user-action=ignore   --extra-index-url="file:///src/.tolve/index"   --editable   .
 NUITKA_RESOURCE_MODE=code mold -run python -m nuitka --python-flag=-m --mode=onefile --output-dir=build/ --output-filename=../dist/demo-aarch64-cp311-cp311-musl --include-package-data=demo --lto=yes demo
 owner=$(stat -c '%u:%g' .)
-chown -R "$owner" build/ dist/
+for path in dist/ *.egg-info/ build/; do if [ -e "$path" ]; then chown -R "$owner" "$path"; fi; done
 # Workaround https://github.com/Nuitka/Nuitka/issues
 if [[ "$(patchelf --print-needed "dist/demo-aarch64-cp311-cp311-musl")" == *"libgcc_s.so.1"* ]]; then
   patchelf --remove-needed libgcc_s.so.1 "dist/demo-aarch64-cp311-cp311-musl"

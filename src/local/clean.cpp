@@ -2,7 +2,10 @@
 // working directory.
 #include "local/clean.h"
 
+#include <cerrno>
+
 #include "system/console.h"
+#include "system/errors.h"
 #include "system/file_tree.h"
 
 namespace tolve {
@@ -10,8 +13,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Removes `path` with `remove`. Another clean at work in the same directory
+// may take it between its finding here and its removal: gone is what both
+// want.
+template <class Remove>
+void remove_unless_gone(const fs::path& path, Remove remove) {
+  try {
+    remove(path);
+  } catch (const OsError& error) {
+    if (error.code != ENOENT || error.path != path.string()) throw;
+  }
+}
+
 void remove_existing_tree(const fs::path& path) {
-  if (files::exists(path)) files::remove_tree(path);
+  if (files::exists(path)) remove_unless_gone(path, files::remove_tree);
 }
 
 void remove_fixed_directories() {
@@ -35,7 +50,7 @@ void remove_caches() {
 void remove_compiled_files() {
   files::walk_directories(".", [](const fs::path& dir) {
     for (const std::string& name : files::matching_names(dir, "*.pyc")) {
-      files::remove_file(files::child(dir, name));
+      remove_unless_gone(files::child(dir, name), files::remove_file);
     }
   });
 }

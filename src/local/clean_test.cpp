@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <latch>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "system/errors.h"
 #include "system/scratch_dir.h"
@@ -107,6 +111,38 @@ TEST_F(CleanTest, TheWalkDoesNotEnterLinkedDirectories) {
   clean_shown();
   EXPECT_TRUE(fs::exists(scratch_.path() / "elsewhere/__pycache__/x.pyc"));
   EXPECT_TRUE(fs::exists(scratch_.path() / "elsewhere/y.pyc"));
+}
+
+// Two clean-ups at once in one directory, as from two terminals: each
+// passes over what the other removes first, and both complete.
+TEST_F(CleanTest, TwoAtOnceBothComplete) {
+  for (int round = 0; round < 10; ++round) {
+    for (int file = 0; file < 300; ++file) {
+      const std::string name = std::to_string(file);
+      touch("build/lib/x/f" + name + ".py");
+      touch(".venv/lib/m" + name + "/__init__.py");
+      touch("pkg" + std::to_string(file % 10) + "/__pycache__/m" + name + ".pyc");
+      touch("pkg" + std::to_string(file % 10) + "/loose" + name + ".pyc");
+    }
+    std::latch start(2);
+    auto run = [&] {
+      start.arrive_and_wait();
+      clean();
+    };
+    CaptureStdout();
+    auto other = std::async(std::launch::async, run);
+    EXPECT_NO_THROW(run());
+    EXPECT_NO_THROW(other.get());
+    // The two runs' lines, in whatever order they came.
+    std::istringstream shown(GetCapturedStdout());
+    std::multiset<std::string> lines;
+    for (std::string line; std::getline(shown, line);) lines.insert(line);
+    EXPECT_EQ(lines, (std::multiset<std::string>{"Cleaning build artifacts...",
+                                                 "Cleaning build artifacts...", "Clean complete",
+                                                 "Clean complete"}));
+    EXPECT_EQ(left(), (std::set<std::string>{"pkg0", "pkg1", "pkg2", "pkg3", "pkg4", "pkg5",
+                                             "pkg6", "pkg7", "pkg8", "pkg9"}));
+  }
 }
 
 // The first failing removal ends the clean-up: earlier removals stay done,

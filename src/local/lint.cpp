@@ -83,12 +83,16 @@ void draw_live_view(TerminalView& view, const Futures& futures, size_t frame) {
 }
 
 // Acts on Ctrl-C: the steps are called off first, so that their children
-// are stopped and the pool's join waits only for that.
+// are stopped and the pool's join waits only for that. The cursor is on the
+// first line of the block, the rest of which is cleared already: clearing
+// that line too lets the report of the interrupt start on a clean line.
 void check_interrupt(std::stop_source& steps) {
   try {
     process::check_interrupt();
   } catch (...) {
     steps.request_stop();
+    TerminalView(console::out, console::stdout_is_terminal()).clear_line();
+    console::flush();
     throw;
   }
 }

@@ -46,10 +46,18 @@ CompletedProcess spin_on_terminal(TerminalView& view, std::string_view action,
   console::flush();
   auto child = process::Child::start(std::move(args));
   size_t frame = 0;
-  while (!child.wait(kSpinnerStep)) {
-    frame = (frame + 1) % kSpinnerFrames.size();
-    view.overprint(spinner_line(action, frame));
+  try {
+    while (!child.wait(kSpinnerStep)) {
+      frame = (frame + 1) % kSpinnerFrames.size();
+      view.overprint(spinner_line(action, frame));
+      console::flush();
+    }
+  } catch (...) {
+    // Ctrl-C, mostly: its report starts on a clean line, where the spinner
+    // and the "^C" echoed after it were.
+    view.clear_line();
     console::flush();
+    throw;
   }
   view.erase(spinner_line(action, frame));
 

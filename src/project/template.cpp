@@ -33,7 +33,7 @@ std::unordered_map<std::string_view, std::string_view> by_name(const TemplateVal
 }  // namespace
 
 std::string read_template(const Package& package, std::string_view file_name) {
-  return with_line_feeds(read_file(package.dir / file_name));
+  return with_line_feeds(read_utf8_file(package.dir / file_name));
 }
 
 std::string render_template(std::string_view text, const TemplateValues& values) {

@@ -12,7 +12,8 @@ namespace tolve {
 
 using TemplateValues = std::vector<std::pair<std::string, std::string>>;
 
-// The whole text of a template file, line ends read as "\n".
+// The whole text of a template file, line ends read as "\n". A file that
+// is not UTF-8 is refused with ValueError, as Python's reader refuses it.
 std::string read_template(const Package& package, std::string_view file_name);
 
 // Replaces each "{name}" by its value and "{{", "}}" by single braces.

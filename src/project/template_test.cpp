@@ -82,6 +82,17 @@ TEST_F(ReadTemplateTest, ReadsLineEndsAsLineFeeds) {
   EXPECT_EQ(read_template(package_, "t.tpl"), "a\nb\nc\nd\n");
 }
 
+TEST_F(ReadTemplateTest, TextThatIsNoUtf8IsRefused) {
+  std::ofstream(package_.dir / "t.tpl", std::ios::binary) << "name: {name}\xff\n";
+  try {
+    read_template(package_, "t.tpl");
+    FAIL() << "no error";
+  } catch (const ValueError& e) {
+    EXPECT_STREQ(e.what(),
+                 "'utf-8' codec can't decode byte 0xff in position 12: invalid start byte");
+  }
+}
+
 TEST_F(ReadTemplateTest, MissingFileIsAnOsError) {
   try {
     read_template(package_, "absent.tpl");

@@ -2,9 +2,11 @@
 // binding turns each into the exception a Python user expects of it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolve {
@@ -49,6 +51,18 @@ struct ValueError : std::invalid_argument {
 
 struct RuntimeError : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// Text bound for a UTF-8 file holds bytes that are no UTF-8, which Python
+// holds as surrogate escapes that its encoder refuses; what() is the
+// encoder's message, [start, end) the characters of `text` it names.
+struct UnicodeEncodeError : std::runtime_error {
+  UnicodeEncodeError(const std::string& message, std::string text, std::size_t start,
+                     std::size_t end)
+      : std::runtime_error(message), text(std::move(text)), start(start), end(end) {}
+  std::string text;
+  std::size_t start;
+  std::size_t end;
 };
 
 // Standard input ended while a line was awaited.

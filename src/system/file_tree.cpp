@@ -55,8 +55,12 @@ class Directory {
   DIR* stream_;
 };
 
+int open_directory_at(int at, const char* name) {
+  return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 int open_directory(int at, const fs::path& name, const fs::path& shown) {
-  int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = open_directory_at(at, name.c_str());
   if (fd < 0) throw OsError(errno, shown.string());
   return fd;
 }
@@ -66,8 +70,10 @@ std::vector<std::string> names_in(const fs::path& dir) {
   return directory.names(dir);
 }
 
-bool is_permission_error(const OsError& error) {
-  return error.code == EACCES || error.code == EPERM;
+// A directory that a walk or a match passes over: one it may not read, and
+// one gone since it was listed (another process removing it meanwhile).
+bool passed_over(const OsError& error) {
+  return error.code == EACCES || error.code == EPERM || error.code == ENOENT;
 }
 
 // Descriptors reach deeper than any path can name; so deep a tree is refused
@@ -75,24 +81,37 @@ bool is_permission_error(const OsError& error) {
 // one of each per level, run out.
 constexpr int kMaxDepth = PATH_MAX / 2;
 
+// Whether a call failed because its entry is gone since it was listed:
+// another removal took it first, which is what this one wants too.
+bool gone() { return errno == ENOENT; }
+
 // Empties the directory open as `directory`, found at `path`, `depth` levels
 // below the tree's root; works through descriptors so that no entry is
-// reached through a link swapped in meanwhile.
+// reached through a link swapped in meanwhile. Entries that vanish on the way
+// are passed over.
 void remove_contents(Directory& directory, const fs::path& path, int depth = 0) {
   for (const std::string& name : directory.names(path)) {
     const fs::path entry = path / name;
     struct stat status;
-    if (::fstatat(directory.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-      throw OsError(errno, entry.string());
-    if (S_ISDIR(status.st_mode)) {
-      if (depth == kMaxDepth) throw OsError(ENAMETOOLONG, entry.string());
-      Directory inner(open_directory(directory.fd(), name, entry), entry);
-      remove_contents(inner, entry, depth + 1);
-      if (::unlinkat(directory.fd(), name.c_str(), AT_REMOVEDIR) != 0)
-        throw OsError(errno, entry.string());
-    } else if (::unlinkat(directory.fd(), name.c_str(), 0) != 0) {
+    if (::fstatat(directory.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (gone()) continue;
       throw OsError(errno, entry.string());
     }
+    int removed;
+    if (S_ISDIR(status.st_mode)) {
+      if (depth == kMaxDepth) throw OsError(ENAMETOOLONG, entry.string());
+      const int fd = open_directory_at(directory.fd(), name.c_str());
+      if (fd < 0) {
+        if (gone()) continue;
+        throw OsError(errno, entry.string());
+      }
+      Directory inner(fd, entry);
+      remove_contents(inner, entry, depth + 1);
+      removed = ::unlinkat(directory.fd(), name.c_str(), AT_REMOVEDIR);
+    } else {
+      removed = ::unlinkat(directory.fd(), name.c_str(), 0);
+    }
+    if (removed != 0 && !gone()) throw OsError(errno, entry.string());
   }
 }
 
@@ -145,7 +164,7 @@ std::vector<std::string> matching_names(const fs::path& dir, std::string_view pa
   try {
     names = names_in(dir);
   } catch (const OsError& error) {
-    if (is_permission_error(error)) return {};
+    if (passed_over(error)) return {};
     throw;
   }
   std::erase_if(names, [&](const std::string& name) { return !matches(pattern, name, 0); });
@@ -158,7 +177,7 @@ void walk_directories(const fs::path& root, const std::function<void(const fs::p
   try {
     names = names_in(root);
   } catch (const OsError& error) {
-    if (is_permission_error(error)) return;
+    if (passed_over(error)) return;
     throw;
   }
   for (const std::string& name : names) {

@@ -21,9 +21,10 @@ bool exists(const std::filesystem::path& path);
 void make_directory(const std::filesystem::path& path);
 
 // Removes the directory `path` with everything inside it. Links inside are
-// removed, never followed. Throws OsError: for a symbolic link at `path`
-// (left in place, with its target), a `path` that is no directory, and the
-// first entry that cannot be removed.
+// removed, never followed; an entry inside that vanishes meanwhile (another
+// removal at work on the same tree) is passed over. Throws OsError: for a
+// symbolic link at `path` (left in place, with its target), a `path` that is
+// missing or no directory, and the first entry that cannot be removed.
 void remove_tree(const std::filesystem::path& path);
 
 // Deletes one file (or link). Throws OsError.
@@ -38,12 +39,13 @@ std::vector<std::string> glob(std::string_view pattern);
 // ones included, parents first. A directory's entries are listed only once
 // `visit` has returned for it, so `visit` may remove what it holds. Symbolic
 // links to directories are not entered; directories that cannot be read for
-// want of permission are passed over.
+// want of permission, or that are gone by the time they are listed, are
+// passed over.
 void walk_directories(const std::filesystem::path& root,
                       const std::function<void(const std::filesystem::path&)>& visit);
 
 // The names in directory `dir` that match `pattern` ("*" matches a leading
-// dot here), in listing order.
+// dot here), in listing order; none when `dir` may not be read or is gone.
 std::vector<std::string> matching_names(const std::filesystem::path& dir, std::string_view pattern);
 
 // `dir` / `name`, where a `dir` of "." adds nothing.

@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <future>
+#include <latch>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "system/errors.h"
 #include "system/scratch_dir.h"
@@ -42,6 +47,36 @@ TEST_F(FileTreeTest, RemoveTreeTakesEverythingInsideButFollowsNoLink) {
   remove_tree("tree");
   EXPECT_FALSE(fs::exists(fs::symlink_status("tree")));
   EXPECT_TRUE(fs::exists("outside/kept"));
+}
+
+// Two removals of one tree at once, as of two clean-ups in one directory:
+// each passes over what the other takes first, and only the tree itself can
+// be missing for the one that comes last. The race is run several times on
+// a tree wide and deep enough for the two to meet inside it.
+TEST_F(FileTreeTest, RemoveTreePassesOverWhatAnotherRemovalTakesFirst) {
+  for (int round = 0; round < 10; ++round) {
+    for (int dir = 0; dir < 20; ++dir) {
+      for (int file = 0; file < 40; ++file) {
+        touch("tree/d" + std::to_string(dir) + "/sub/f" + std::to_string(file));
+      }
+    }
+    std::latch start(2);
+    auto remove = [&]() -> std::optional<std::pair<int, std::string>> {
+      start.arrive_and_wait();
+      try {
+        remove_tree("tree");
+        return std::nullopt;
+      } catch (const OsError& error) {
+        return std::pair(error.code, error.path);
+      }
+    };
+    auto other = std::async(std::launch::async, remove);
+    const auto results = {remove(), other.get()};
+    for (const auto& failure : results) {
+      if (failure) EXPECT_EQ(*failure, std::pair(ENOENT, std::string("tree")));
+    }
+    ASSERT_FALSE(fs::exists("tree"));
+  }
 }
 
 TEST_F(FileTreeTest, RemoveTreeRefusesALinkAndLeavesLinkAndTarget) {

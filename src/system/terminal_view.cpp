@@ -7,6 +7,7 @@
 namespace tolve {
 namespace {
 
+constexpr std::string_view kClearLine = "\x1b[2K";
 constexpr std::string_view kClearLineAndMoveUp = "\x1b[2K\x1b[1A";
 constexpr std::string_view kRed = "\x1b[31m";
 constexpr std::string_view kGreen = "\x1b[32m";
@@ -28,6 +29,11 @@ void TerminalView::overprint(std::string_view line) {
 
 void TerminalView::erase(std::string_view drawn) {
   put("\r" + std::string(code_point_count(drawn), ' ') + "\r");
+}
+
+void TerminalView::clear_line() {
+  put("\r");
+  put(kClearLine);
 }
 
 void TerminalView::draw_block(size_t count, const std::function<std::string(size_t)>& line) {

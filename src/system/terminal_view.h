@@ -35,6 +35,11 @@ class TerminalView {
   // start of the line.
   void erase(std::string_view drawn);
 
+  // Clears the whole line the cursor is on, whatever was drawn or echoed on
+  // it (the terminal echoes "^C" where the cursor stands), and leaves the
+  // cursor at its start.
+  void clear_line();
+
   // Draws `count` lines, each from the start of its own line and ended by a
   // line end. Line `i` is asked of `line` only once the start of its line
   // has been written, so a line that throws cuts the block there.

@@ -40,6 +40,12 @@ TEST(TerminalView, EraseWritesOneBlankPerCharacter) {
   }
 }
 
+TEST(TerminalView, ClearLineTakesTheWholeLineFromItsStart) {
+  Screen screen;
+  screen.view.clear_line();
+  EXPECT_EQ(screen.written, "\r\x1b[2K");
+}
+
 TEST(TerminalView, BlockLinesEachStartAtTheLineStartAndEnd) {
   Screen screen;
   const std::vector<std::string> lines = {"ruff: PASS", "dodgy: [⠙]", "tolve: FAIL (2)"};
@@ -88,6 +94,7 @@ TEST(TerminalView, OffATerminalWritesNothing) {
   bool asked = false;
   screen.view.overprint("build: [⠙]");
   screen.view.erase("build: [⠙]");
+  screen.view.clear_line();
   screen.view.draw_block(2, [&](size_t) {
     asked = true;
     return std::string("ruff: PASS");

@@ -140,4 +140,25 @@ std::optional<std::string> utf8_decode_error(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<Utf8EncodeError> utf8_encode_error(std::string_view text) {
+  const size_t first = invalid_utf8_offset(text);
+  if (first == std::string_view::npos) return std::nullopt;
+  // Each byte of an ill-formed sequence is one escaped character.
+  size_t bad;
+  size_t pos = first;
+  while (pos < text.size() && sequence_length(text, pos, &bad) == 0) pos += bad;
+  const size_t start = code_point_count(text.substr(0, first));
+  const size_t end = start + (pos - first);
+  if (end - start == 1) {
+    return Utf8EncodeError{start, end,
+                           fmt::format("'utf-8' codec can't encode character '\\udc{:02x}' in "
+                                       "position {}: surrogates not allowed",
+                                       static_cast<unsigned char>(text[first]), start)};
+  }
+  return Utf8EncodeError{
+      start, end,
+      fmt::format("'utf-8' codec can't encode characters in position {}-{}: surrogates not allowed",
+                  start, end - 1)};
+}
+
 }  // namespace tolve

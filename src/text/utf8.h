@@ -35,6 +35,16 @@ void repair_utf8(std::string& text);
 // `text`: the byte or bytes, their position and why; none for valid text.
 std::optional<std::string> utf8_decode_error(std::string_view text);
 
+// What Python's UTF-8 encoder says of `text` as Python holds it, each byte of
+// an ill-formed sequence as a surrogate escape ('\udcff' for 0xff): the first
+// run of escapes, [start, end) counted in characters, and the message.
+struct Utf8EncodeError {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::string message;
+};
+std::optional<Utf8EncodeError> utf8_encode_error(std::string_view text);
+
 // Whether `text` is well-formed UTF-8, as Python's strict decoder takes it.
 bool is_valid_utf8(std::string_view text);
 

@@ -69,6 +69,41 @@ TEST(Utf8DecodeError, NamesTheFirstIllFormedSequence) {
 }
 
 // The walks agree with the repair on where text stops being well-formed.
+// The cases and what Python says when it encodes the text that
+// os.fsdecode gives for their bytes.
+TEST(Utf8EncodeError, NamesTheFirstRunOfEscapedCharacters) {
+  const struct {
+    std::string bytes;
+    size_t start, end;
+    std::string message;
+  } cases[] = {
+      {"bad\xFFname", 3, 4,
+       "'utf-8' codec can't encode character '\\udcff' in position 3: surrogates not allowed"},
+      {"a\xFF\xFE"
+       "b",
+       1, 3, "'utf-8' codec can't encode characters in position 1-2: surrogates not allowed"},
+      {"caf\xC3\xA9\xFF", 4, 5,
+       "'utf-8' codec can't encode character '\\udcff' in position 4: surrogates not allowed"},
+      {"\xF0\x9F\x98", 0, 3,
+       "'utf-8' codec can't encode characters in position 0-2: surrogates not allowed"},
+      {"\xE2\x82(", 0, 2,
+       "'utf-8' codec can't encode characters in position 0-1: surrogates not allowed"},
+      {"ok\xE2\x82\xAC\xFF\xFF\xC3\xA9\x80", 3, 5,
+       "'utf-8' codec can't encode characters in position 3-4: surrogates not allowed"},
+      {"\xED\xA0\x80x", 0, 3,
+       "'utf-8' codec can't encode characters in position 0-2: surrogates not allowed"},
+  };
+  for (const auto& c : cases) {
+    const auto error = utf8_encode_error(c.bytes);
+    ASSERT_TRUE(error) << "for " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(error->start, c.start) << "for " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(error->end, c.end) << "for " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(error->message, c.message);
+  }
+  EXPECT_FALSE(utf8_encode_error("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(utf8_encode_error(""));
+}
+
 TEST(Utf8, FindsTheFirstIllFormedOffset) {
   const std::pair<std::string, size_t> cases[] = {
       {"", std::string_view::npos},
