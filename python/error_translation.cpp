@@ -83,6 +83,12 @@ void set_invalid_text(py::handle type, const char* label, const std::exception& 
   py::set_error(type, py::str("{}{!r}").format(label, from_utf8(*text)));
 }
 
+// The standards' texts cross as UTF-8 with lone surrogates passed through,
+// and so do the messages that quote them.
+void set_pep_error(StoredType& type, const std::exception& e) {
+  py::set_error(config_type(type), from_utf8(e.what()));
+}
+
 // Each error of the core and what it becomes in Python, a derived error
 // before its base: the first that matches wins.
 void translate(std::exception_ptr error) {
@@ -93,13 +99,13 @@ void translate(std::exception_ptr error) {
   } catch (const pep::InvalidSpecifier& e) {
     set_invalid_text(config_type(invalid_specifier), "Invalid specifier: ", e, e.text);
   } catch (const pep::InvalidMarker& e) {
-    py::set_error(config_type(invalid_marker), e.what());
+    set_pep_error(invalid_marker, e);
   } catch (const pep::InvalidRequirement& e) {
-    py::set_error(config_type(invalid_requirement), e.what());
+    set_pep_error(invalid_requirement, e);
   } catch (const pep::UndefinedEnvironmentName& e) {
-    py::set_error(config_type(undefined_environment_name), e.what());
+    set_pep_error(undefined_environment_name, e);
   } catch (const pep::UndefinedComparison& e) {
-    py::set_error(config_type(undefined_comparison), e.what());
+    set_pep_error(undefined_comparison, e);
   } catch (const FileNotFound& e) {
     set_error(PyExc_FileNotFoundError, e.what());
   } catch (const OsError& e) {

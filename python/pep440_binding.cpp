@@ -23,9 +23,13 @@ bool contains(const Clauses& clauses, py::handle item, std::optional<bool> prere
                        std::string(Py_TYPE(item.ptr())->tp_name));
 }
 
-py::str repr_of(const char* type, const std::string& text) {
-  return py::str("<{}({!r})>").format(type, from_utf8(text));
+// Named as its own class is, a subclass's object too.
+py::str repr_of(py::handle self, const std::string& text) {
+  return py::str("<{}({!r})>").format(py::type::handle_of(self).attr("__name__"), from_utf8(text));
 }
+
+pep::Specifier blank_specifier() { return pep::Specifier(); }
+pep::SpecifierSet blank_specifier_set() { return pep::SpecifierSet(); }
 
 // Equal to a clause or set that is the same, or to a text that reads as
 // one, as packaging compares them.
@@ -44,23 +48,27 @@ py::object equals(const Clauses& clauses, py::handle other) {
 }
 
 void bind_specifiers(py::module_& m) {
-  py::class_<pep::Specifier>(m, "Specifier", built_by_new())
+  py::class_<pep::Specifier> specifier(m, "Specifier", built_by_new());
+  specifier
       .def(py::init([](py::handle text) { return pep::Specifier::parse(utf8(text)); }),
-           py::arg("spec"))
+           py::arg("spec") = "")
       .def_property_readonly("operator", &pep::Specifier::op)
-      .def_property_readonly("version", &pep::Specifier::version)
+      .def_property_readonly("version",
+                             [](const pep::Specifier& s) { return from_utf8(s.version()); })
       .def("contains", &contains<pep::Specifier>, py::arg("item"),
            py::arg("prereleases") = py::none())
       .def("__contains__",
            [](const pep::Specifier& s, py::handle item) { return contains(s, item, std::nullopt); })
-      .def("__str__", &pep::Specifier::str)
-      .def("__repr__", [](const pep::Specifier& s) { return repr_of("Specifier", s.str()); })
+      .def("__str__", [](const pep::Specifier& s) { return from_utf8(s.str()); })
+      .def("__repr__",
+           [](py::handle self) { return repr_of(self, self.cast<const pep::Specifier&>().str()); })
       .def("__eq__", &equals<pep::Specifier>)
       .def("__hash__",
            [](const pep::Specifier& s) { return py::hash(from_utf8(s.canonical_str())); });
+  subclass_freely<pep::Specifier, blank_specifier>(specifier);
 
-  py::class_<pep::SpecifierSet>(m, "SpecifierSet", built_by_new())
-      .def(py::init([](py::handle text) { return pep::SpecifierSet::parse(utf8(text)); }),
+  py::class_<pep::SpecifierSet> set(m, "SpecifierSet", built_by_new());
+  set.def(py::init([](py::handle text) { return pep::SpecifierSet::parse(utf8(text)); }),
            py::arg("specifiers") = "")
       .def("__iter__",
            [](const pep::SpecifierSet& set) { return py::iter(py::cast(set.clauses())); })
@@ -69,15 +77,18 @@ void bind_specifiers(py::module_& m) {
            py::arg("prereleases") = py::none())
       .def("__contains__", [](const pep::SpecifierSet& set,
                               py::handle item) { return contains(set, item, std::nullopt); })
-      .def("__str__", &pep::SpecifierSet::str)
+      .def("__str__", [](const pep::SpecifierSet& set) { return from_utf8(set.str()); })
       .def("__repr__",
-           [](const pep::SpecifierSet& set) { return repr_of("SpecifierSet", set.str()); })
+           [](py::handle self) {
+             return repr_of(self, self.cast<const pep::SpecifierSet&>().str());
+           })
       .def("__eq__", &equals<pep::SpecifierSet>)
       .def("__hash__", [](const pep::SpecifierSet& set) {
         py::set clauses;
         for (const auto& clause : set.canonical_clauses()) clauses.add(from_utf8(clause));
         return py::hash(py::frozenset(clauses));
       });
+  subclass_freely<pep::SpecifierSet, blank_specifier_set>(set);
 }
 
 }  // namespace

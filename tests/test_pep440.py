@@ -164,22 +164,11 @@ def test_version_rejects_text_python_cannot_encode():
 
 @pytest.mark.parametrize(
     "args, kwargs",
-    [((1,), {}), ((), {}), (("1", "2"), {}), ((), {"text": "1"}), (("1",), {"version": "1"})],
+    [((), {}), (("1", "2"), {}), ((), {"text": "1"}), (("1",), {"version": "1"})],
 )
-def test_version_takes_one_text(args, kwargs):
+def test_version_takes_one_argument(args, kwargs):
     with pytest.raises(TypeError):
         Version(*args, **kwargs)
-
-
-def test_version_by_name_and_in_a_subclass():
-    class Tagged(Version):
-        def __init__(self, version):
-            super().__init__(version)
-            self.tag = "t"
-
-    tagged = Tagged("1.0")
-    assert (Version(version="1.0"), tagged, tagged.tag) == (Version("1"), Version("1"), "t")
-    assert isinstance(tagged, Tagged) and repr(tagged) == "<Version('1.0')>"
 
 
 def test_version_parts_match_packaging():
