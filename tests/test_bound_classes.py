@@ -1,5 +1,6 @@
 """Every bound class is built whole when it is made: object.__new__ paths
-(cls.__new__, copy) never yield an object without its C++ value."""
+(cls.__new__, copy) never yield an object without its C++ value. The classes
+of tolve.config take what packaging's take and subclass as Python classes do."""
 
 import copy
 import io
@@ -196,3 +197,15 @@ def test_marker_environment_takes_os_texts(environment, expected):
 def test_marker_environment_refuses_text_no_bytes_stand_for():
     with pytest.raises(UnicodeEncodeError):
         config.Marker('os_name == "a"').evaluate({"os_name": "\ud800"})
+
+
+def test_project_config_subclasses_take_any_arguments(tmp_path):
+    (tmp_path / "pyproject.toml").write_bytes(PROJECT)
+
+    class Named(config.ProjectConfig):
+        def __init__(self, file, label):
+            super().__init__(file)
+            self.label = label
+
+    named = Named(tmp_path / "pyproject.toml", "mine")
+    assert (named.name, named.label, Named.__new__(Named, None, "x")._data) == ("x", "mine", {})
