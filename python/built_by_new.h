@@ -8,6 +8,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <utility>
+
 namespace tolve::binding {
 
 pybind11::custom_type_setup built_by_new();
@@ -32,15 +34,14 @@ void subclass_freely(pybind11::handle cls, BlankValue blank);
 template <typename T, T (*blank)(), typename... Options>
 void subclass_freely(pybind11::class_<T, Options...>& cls) {
   namespace py = pybind11;
-  subclass_freely(cls, {[](py::handle self) {
-                          auto* object = reinterpret_cast<py::detail::instance*>(self.ptr());
-                          auto value = object->get_value_and_holder(py::detail::get_type_info(typeid(T)));
-                          value.value_ptr() = new T(blank());
-                          value.type->init_instance(object, nullptr);
-                        },
-                        [](py::handle from, py::handle to) {
-                          to.cast<T&>() = std::move(from.cast<T&>());
-                        }});
+  auto place = [](py::handle self) {
+    auto* object = reinterpret_cast<py::detail::instance*>(self.ptr());
+    auto holder = object->get_value_and_holder(py::detail::get_type_info(typeid(T)));
+    holder.value_ptr() = new T(blank());
+    holder.type->init_instance(object, nullptr);
+  };
+  auto move = [](py::handle from, py::handle to) { to.cast<T&>() = std::move(from.cast<T&>()); };
+  subclass_freely(cls, BlankValue{place, move});
 }
 
 }  // namespace tolve::binding

@@ -48,8 +48,8 @@ py::object optional_property(const ProjectConfig& config) {
 ProjectConfig blank_config() { return ProjectConfig::from_bytes(""); }
 
 void bind_project_config(py::module_& m) {
-  py::class_<ProjectConfig> config(m, "ProjectConfig",
-                                   "A read-only view of a project's pyproject.toml.", built_by_new());
+  py::class_<ProjectConfig> config(
+      m, "ProjectConfig", "A read-only view of a project's pyproject.toml.", built_by_new());
   config.def(py::init(&make_config), py::arg("file") = py::none())
       .def_static("_find_pyproject", &find_pyproject)
       .def_property_readonly("_data", [](const ProjectConfig& c) { return to_python(c.data()); })
