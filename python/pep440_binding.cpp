@@ -23,13 +23,16 @@ bool contains(const Clauses& clauses, py::handle item, std::optional<bool> prere
                        std::string(Py_TYPE(item.ptr())->tp_name));
 }
 
-// Named as its own class is, a subclass's object too.
-py::str repr_of(py::handle self, const std::string& text) {
-  return py::str("<{}({!r})>").format(py::type::handle_of(self).attr("__name__"), from_utf8(text));
+// Named as its own class is, a subclass's object too, with the pre-release
+// policy it was given.
+template <typename Clauses>
+py::str repr_of(py::handle self) {
+  const auto& clauses = self.cast<const Clauses&>();
+  auto prereleases = clauses.configured_prereleases();
+  return py::str("<{}({!r}{})>")
+      .format(py::type::handle_of(self).attr("__name__"), from_utf8(clauses.str()),
+              prereleases ? (*prereleases ? ", prereleases=True" : ", prereleases=False") : "");
 }
-
-pep::Specifier blank_specifier() { return pep::Specifier(); }
-pep::SpecifierSet blank_specifier_set() { return pep::SpecifierSet(); }
 
 // Equal to a clause or set that is the same, or to a text that reads as
 // one, as packaging compares them.
@@ -47,48 +50,56 @@ py::object equals(const Clauses& clauses, py::handle other) {
   }
 }
 
+template <typename Clauses>
+Clauses make(py::handle text, std::optional<bool> prereleases) {
+  Clauses clauses = Clauses::parse(utf8(text));
+  clauses.set_prereleases(prereleases);
+  return clauses;
+}
+
+template <typename Clauses>
+Clauses blank() {
+  return Clauses();
+}
+
+// What a clause and a set have alike, as packaging's Specifier and
+// SpecifierSet have it: made from a text (named `text_name`) and a
+// pre-release policy, written, compared and asked for versions.
+template <typename Clauses>
+void bind_clauses(py::class_<Clauses>& cls, const char* text_name) {
+  cls.def(py::init(&make<Clauses>), py::arg(text_name) = "", py::arg("prereleases") = py::none())
+      .def_property("prereleases", &Clauses::prereleases, &Clauses::set_prereleases)
+      .def("contains", &contains<Clauses>, py::arg("item"), py::arg("prereleases") = py::none())
+      .def("__contains__",
+           [](const Clauses& clauses, py::handle item) {
+             return contains(clauses, item, std::nullopt);
+           })
+      .def("__str__", [](const Clauses& clauses) { return from_utf8(clauses.str()); })
+      .def("__repr__", &repr_of<Clauses>)
+      .def("__eq__", &equals<Clauses>);
+}
+
 void bind_specifiers(py::module_& m) {
   py::class_<pep::Specifier> specifier(m, "Specifier", built_by_new());
-  specifier
-      .def(py::init([](py::handle text) { return pep::Specifier::parse(utf8(text)); }),
-           py::arg("spec") = "")
-      .def_property_readonly("operator", &pep::Specifier::op)
+  bind_clauses(specifier, "spec");
+  specifier.def_property_readonly("operator", &pep::Specifier::op)
       .def_property_readonly("version",
                              [](const pep::Specifier& s) { return from_utf8(s.version()); })
-      .def("contains", &contains<pep::Specifier>, py::arg("item"),
-           py::arg("prereleases") = py::none())
-      .def("__contains__",
-           [](const pep::Specifier& s, py::handle item) { return contains(s, item, std::nullopt); })
-      .def("__str__", [](const pep::Specifier& s) { return from_utf8(s.str()); })
-      .def("__repr__",
-           [](py::handle self) { return repr_of(self, self.cast<const pep::Specifier&>().str()); })
-      .def("__eq__", &equals<pep::Specifier>)
       .def("__hash__",
            [](const pep::Specifier& s) { return py::hash(from_utf8(s.canonical_str())); });
-  subclass_freely<pep::Specifier, blank_specifier>(specifier);
+  subclass_freely<pep::Specifier, blank<pep::Specifier>>(specifier);
 
   py::class_<pep::SpecifierSet> set(m, "SpecifierSet", built_by_new());
-  set.def(py::init([](py::handle text) { return pep::SpecifierSet::parse(utf8(text)); }),
-           py::arg("specifiers") = "")
-      .def("__iter__",
-           [](const pep::SpecifierSet& set) { return py::iter(py::cast(set.clauses())); })
+  bind_clauses(set, "specifiers");
+  set.def("__iter__",
+          [](const pep::SpecifierSet& set) { return py::iter(py::cast(set.clauses())); })
       .def("__len__", [](const pep::SpecifierSet& set) { return set.clauses().size(); })
-      .def("contains", &contains<pep::SpecifierSet>, py::arg("item"),
-           py::arg("prereleases") = py::none())
-      .def("__contains__", [](const pep::SpecifierSet& set,
-                              py::handle item) { return contains(set, item, std::nullopt); })
-      .def("__str__", [](const pep::SpecifierSet& set) { return from_utf8(set.str()); })
-      .def("__repr__",
-           [](py::handle self) {
-             return repr_of(self, self.cast<const pep::SpecifierSet&>().str());
-           })
-      .def("__eq__", &equals<pep::SpecifierSet>)
       .def("__hash__", [](const pep::SpecifierSet& set) {
         py::set clauses;
         for (const auto& clause : set.canonical_clauses()) clauses.add(from_utf8(clause));
         return py::hash(py::frozenset(clauses));
       });
-  subclass_freely<pep::SpecifierSet, blank_specifier_set>(set);
+  subclass_freely<pep::SpecifierSet, blank<pep::SpecifierSet>>(set);
 }
 
 }  // namespace

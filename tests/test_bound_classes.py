@@ -108,6 +108,8 @@ def test_any_argument_is_rejected_or_given_back_as_packaging_does(ours, theirs, 
 def test_arguments_by_name_as_packaging_names_them(ours, theirs, text, name):
     assert made(lambda: ours(**{name: text})) == made(lambda: theirs(**{name: text}))
     assert made(lambda: ours()) == made(lambda: theirs())
+    policy = {name: text, "prereleases": False}
+    assert made(lambda: ours(**policy)) == made(lambda: theirs(**policy))
 
 
 def test_version_of_any_other_type_is_an_invalid_version():

@@ -387,17 +387,27 @@ ITEMS = st.one_of(
 )
 
 
+POLICIES = st.sampled_from([None, True, False])
+
+
 @GENERATED
-@given(set_texts(small=True), ITEMS, st.sampled_from([None, True, False]))
-def test_containment_like_packaging(spec, item, prereleases):
+@given(set_texts(small=True), ITEMS, POLICIES, POLICIES)
+def test_containment_like_packaging(spec, item, prereleases, configured):
+    """With the pre-release policy given to the call, and the one given to
+    the set or clause when it was made."""
     assume(outcome(ref_specifiers.SpecifierSet, spec)[0] == "ok")
-    ours, ref = SpecifierSet(spec), ref_specifiers.SpecifierSet(spec)
+    ours = SpecifierSet(spec, prereleases=configured)
+    ref = ref_specifiers.SpecifierSet(spec, prereleases=configured)
+    assert (ours.prereleases, repr(ours)) == (ref.prereleases, repr(ref))
     expected = ref.contains(item, prereleases=prereleases)
     assert ours.contains(item, prereleases=prereleases) is expected
     if outcome(ref_version.Version, item)[0] == "ok":
         expected = ref.contains(ref_version.Version(item), prereleases=prereleases)
         assert ours.contains(Version(item), prereleases=prereleases) is expected
     for clause in ours:
-        ref_clause = ref_specifiers.Specifier(str(clause))
+        clause.prereleases = configured
+        ref_clause = ref_specifiers.Specifier(str(clause), prereleases=configured)
+        assert (clause.prereleases, repr(clause)) == (ref_clause.prereleases, repr(ref_clause))
         expected = ref_clause.contains(item, prereleases=prereleases)
         assert clause.contains(item, prereleases=prereleases) is expected
+        assert (item in clause) is (item in ref_clause)
