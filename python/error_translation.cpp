@@ -83,10 +83,18 @@ void set_invalid_text(py::handle type, const char* label, const std::exception& 
   py::set_error(type, py::str("{}{!r}").format(label, from_utf8(*text)));
 }
 
-// The standards' texts cross as UTF-8 with lone surrogates passed through,
-// and so do the messages that quote them.
-void set_pep_error(StoredType& type, const std::exception& e) {
-  py::set_error(config_type(type), from_utf8(e.what()));
+// The message quotes the text it could not read: a standard's text from
+// Python, UTF-8 with lone surrogates passed through, or one of the operating
+// system's (a requirement on the command line).
+void set_invalid_syntax(StoredType& type, const std::exception& e) {
+  std::string_view message = e.what();
+  auto text = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+      message.data(), static_cast<Py_ssize_t>(message.size()), "surrogatepass"));
+  if (!text) {
+    PyErr_Clear();
+    text = os_str(message);
+  }
+  py::set_error(config_type(type), text);
 }
 
 // Each error of the core and what it becomes in Python, a derived error
@@ -99,13 +107,14 @@ void translate(std::exception_ptr error) {
   } catch (const pep::InvalidSpecifier& e) {
     set_invalid_text(config_type(invalid_specifier), "Invalid specifier: ", e, e.text);
   } catch (const pep::InvalidMarker& e) {
-    set_pep_error(invalid_marker, e);
+    set_invalid_syntax(invalid_marker, e);
   } catch (const pep::InvalidRequirement& e) {
-    set_pep_error(invalid_requirement, e);
+    set_invalid_syntax(invalid_requirement, e);
   } catch (const pep::UndefinedEnvironmentName& e) {
-    set_pep_error(undefined_environment_name, e);
+    set_error(config_type(undefined_environment_name).ptr(), e.what());
   } catch (const pep::UndefinedComparison& e) {
-    set_pep_error(undefined_comparison, e);
+    // It quotes the environment's values, texts of the operating system.
+    set_error(config_type(undefined_comparison).ptr(), e.what());
   } catch (const FileNotFound& e) {
     set_error(PyExc_FileNotFoundError, e.what());
   } catch (const OsError& e) {

@@ -187,13 +187,20 @@ def test_requirements_hash_their_specifiers():
 
 
 @pytest.mark.parametrize(
-    "environment, expected",
-    [({"os_name": "\udcff"}, False), ({"os_name": "a", "\udcff": "a"}, True),
-     ({"os_name": "a", "\udcff": "\udcff"}, True)],
+    "marker, environment, expected",
+    [('os_name == "a"', {"os_name": "\udcff"}, False),
+     ('os_name == "a"', {"os_name": "a", "\udcff": "a"}, True),
+     ('os_name == "a"', {"os_name": "a", "\udcff": "\udcff"}, True),
+     ('os_name ~= "1.0"', {"os_name": "\udcff"}, "UndefinedComparison"),
+     ('"a" in extras', {"extras": "\udcff"}, "UndefinedComparison")],
 )
-def test_marker_environment_takes_os_texts(environment, expected):
-    assert config.Marker('os_name == "a"').evaluate(environment) is expected
-    assert packaging.markers.Marker('os_name == "a"').evaluate(environment) is expected
+def test_marker_environment_takes_os_texts(marker, environment, expected):
+    for cls in (config.Marker, packaging.markers.Marker):
+        try:
+            result = cls(marker).evaluate(environment)
+        except Exception as e:
+            result = type(e).__name__
+        assert result == expected, cls
 
 
 def test_marker_environment_refuses_text_no_bytes_stand_for():
