@@ -92,8 +92,11 @@ PyObject* version_argument(PyObject* args, PyObject* kwargs) {
 PyObject* version_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   if (init_taken_over(type)) {
     PyObject* self = allocate(type);
-    if (self && !pep::Version::try_parse_into("0", cast(self)->value)) Py_CLEAR(self);
-    return self;
+    if (!self) return nullptr;
+    if (guarded([&] { return pep::Version::try_parse_into("0", cast(self)->value); }, false))
+      return self;
+    Py_DECREF(self);
+    return nullptr;
   }
   PyObject* text = version_argument(args, kwargs);
   return text ? make(type, text) : nullptr;
