@@ -26,12 +26,18 @@ void subclass_freely(pybind11::handle cls, BlankValue blank);
 // subclassed as a Python class is: a subclass's __init__ may take any
 // arguments, at any depth, and builds the object by calling the base's
 // __init__. __new__ cannot read the arguments of an __init__ it does not
-// know, so for such a subclass it makes the object whole with `blank()`, as
+// know, so for such a subclass it makes the object whole with `blank()` (by
+// default the type's default value), as
 // object.__new__ ignores the arguments an overriding __init__ takes; the
 // base's __init__ then builds the value from its own arguments. Where the
 // class's own __init__ is the one that runs, __new__ builds from the call's
 // arguments and that __init__ has nothing left to do.
-template <typename T, T (*blank)(), typename... Options>
+template <typename T>
+T default_value() {
+  return T();
+}
+
+template <typename T, T (*blank)() = default_value<T>, typename... Options>
 void subclass_freely(pybind11::class_<T, Options...>& cls) {
   namespace py = pybind11;
   auto place = [](py::handle self) {

@@ -23,15 +23,13 @@ bool contains(const Clauses& clauses, py::handle item, std::optional<bool> prere
                        std::string(Py_TYPE(item.ptr())->tp_name));
 }
 
-// Named as its own class is, a subclass's object too, with the pre-release
-// policy it was given.
+// With the pre-release policy it was given.
 template <typename Clauses>
-py::str repr_of(py::handle self) {
+py::str clauses_repr(py::handle self) {
   const auto& clauses = self.cast<const Clauses&>();
   auto prereleases = clauses.configured_prereleases();
-  return py::str("<{}({!r}{})>")
-      .format(py::type::handle_of(self).attr("__name__"), from_utf8(clauses.str()),
-              prereleases ? (*prereleases ? ", prereleases=True" : ", prereleases=False") : "");
+  return repr_of(self, clauses.str(),
+                 prereleases ? (*prereleases ? ", prereleases=True" : ", prereleases=False") : "");
 }
 
 // Equal to a clause or set that is the same, or to a text that reads as
@@ -57,11 +55,6 @@ Clauses make(py::handle text, std::optional<bool> prereleases) {
   return clauses;
 }
 
-template <typename Clauses>
-Clauses blank() {
-  return Clauses();
-}
-
 // What a clause and a set have alike, as packaging's Specifier and
 // SpecifierSet have it: made from a text (named `text_name`) and a
 // pre-release policy, written, compared and asked for versions.
@@ -75,7 +68,7 @@ void bind_clauses(py::class_<Clauses>& cls, const char* text_name) {
              return contains(clauses, item, std::nullopt);
            })
       .def("__str__", [](const Clauses& clauses) { return from_utf8(clauses.str()); })
-      .def("__repr__", &repr_of<Clauses>)
+      .def("__repr__", &clauses_repr<Clauses>)
       .def("__eq__", &equals<Clauses>);
 }
 
@@ -87,7 +80,7 @@ void bind_specifiers(py::module_& m) {
                              [](const pep::Specifier& s) { return from_utf8(s.version()); })
       .def("__hash__",
            [](const pep::Specifier& s) { return py::hash(from_utf8(s.canonical_str())); });
-  subclass_freely<pep::Specifier, blank<pep::Specifier>>(specifier);
+  subclass_freely(specifier);
 
   py::class_<pep::SpecifierSet> set(m, "SpecifierSet", built_by_new());
   bind_clauses(set, "specifiers");
@@ -99,7 +92,7 @@ void bind_specifiers(py::module_& m) {
         for (const auto& clause : set.canonical_clauses()) clauses.add(from_utf8(clause));
         return py::hash(py::frozenset(clauses));
       });
-  subclass_freely<pep::SpecifierSet, blank<pep::SpecifierSet>>(set);
+  subclass_freely(set);
 }
 
 }  // namespace

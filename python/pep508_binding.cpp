@@ -28,14 +28,6 @@ pep::Environment to_environment(const py::dict& environment) {
   return out;
 }
 
-// Named as its own class is, a subclass's object too.
-py::str quoted_repr(py::handle self, const std::string& text) {
-  return py::str("<{}({!r})>").format(py::type::handle_of(self).attr("__name__"), from_utf8(text));
-}
-
-pep::Marker blank_marker() { return pep::Marker(); }
-pep::Requirement blank_requirement() { return pep::Requirement(); }
-
 py::object optional_text(const std::optional<std::string>& text) {
   return text ? py::object(from_utf8(*text)) : py::none();
 }
@@ -54,7 +46,7 @@ void bind_marker(py::module_& m) {
       .def("__str__", [](const pep::Marker& marker) { return from_utf8(marker.str()); })
       .def("__repr__",
            [](py::handle self) {
-             return quoted_repr(self, self.cast<const pep::Marker&>().str());
+             return repr_of(self, self.cast<const pep::Marker&>().str());
            })
       .def("__hash__", [](const pep::Marker& marker) { return py::hash(from_utf8(marker.str())); })
       .def("__eq__", [](const pep::Marker& marker, const py::object& other) -> py::object {
@@ -62,7 +54,7 @@ void bind_marker(py::module_& m) {
           return py::reinterpret_borrow<py::object>(Py_NotImplemented);
         return py::bool_(marker == other.cast<const pep::Marker&>());
       });
-  subclass_freely<pep::Marker, blank_marker>(marker);
+  subclass_freely(marker);
 }
 
 void bind_requirement(py::module_& m) {
@@ -79,7 +71,7 @@ void bind_requirement(py::module_& m) {
       .def("__str__", [](const pep::Requirement& r) { return from_utf8(r.str()); })
       .def("__repr__",
            [](py::handle self) {
-             return quoted_repr(self, self.cast<const pep::Requirement&>().str());
+             return repr_of(self, self.cast<const pep::Requirement&>().str());
            })
       // What equality compares; the specifier set hashes equal sets alike
       // however their clauses are written ("==1.0" and "==1").
@@ -95,7 +87,7 @@ void bind_requirement(py::module_& m) {
           return py::reinterpret_borrow<py::object>(Py_NotImplemented);
         return py::bool_(r == other.cast<const pep::Requirement&>());
       });
-  subclass_freely<pep::Requirement, blank_requirement>(requirement);
+  subclass_freely(requirement);
 }
 
 }  // namespace
