@@ -51,9 +51,16 @@ void assign(std::optional<std::string>& field, py::handle value) {
   field = value.cast<std::optional<OsText>>();
 }
 
+// A list of texts, or any iterable of them; not one text, whose characters
+// would each be taken for an argument.
 void assign(std::vector<std::string>& field, py::handle value) {
-  auto texts = value.cast<std::vector<OsText>>();
-  field.assign(texts.begin(), texts.end());
+  if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()) ||
+      !py::isinstance<py::iterable>(value)) {
+    throw py::type_error("expected a list of arguments, got " +
+                         std::string(Py_TYPE(value.ptr())->tp_name));
+  }
+  field.clear();
+  for (auto text : value) field.push_back(os_bytes(text));
 }
 
 void set_field(Args& args, std::string_view name, const cli::Field& field, py::handle value) {

@@ -44,10 +44,13 @@ py::object optional_property(const ProjectConfig& config) {
   return optional_value((config.*property)());
 }
 
+// A document with nothing in it: it reads no file.
+ProjectConfig blank_config() { return ProjectConfig::from_bytes(""); }
+
 void bind_project_config(py::module_& m) {
-  py::class_<ProjectConfig>(m, "ProjectConfig", "A read-only view of a project's pyproject.toml.",
-                            built_by_new())
-      .def(py::init(&make_config), py::arg("file") = py::none())
+  py::class_<ProjectConfig> config(
+      m, "ProjectConfig", "A read-only view of a project's pyproject.toml.", built_by_new());
+  config.def(py::init(&make_config), py::arg("file") = py::none())
       .def_static("_find_pyproject", &find_pyproject)
       .def_property_readonly("_data", [](const ProjectConfig& c) { return to_python(c.data()); })
       .def_property_readonly("name", &optional_property<&ProjectConfig::name>)
@@ -65,6 +68,7 @@ void bind_project_config(py::module_& m) {
       .def_property_readonly("ruff_exclude", &optional_property<&ProjectConfig::ruff_exclude>)
       .def_property_readonly("requires_python", &optional_property<&ProjectConfig::requires_python>)
       .def_property_readonly("minimum_python_version", &ProjectConfig::minimum_python_version);
+  subclass_freely<ProjectConfig, blank_config>(config);
 }
 
 py::list marker_environments(std::string_view requires_python) {

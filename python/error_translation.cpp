@@ -91,6 +91,20 @@ void set_invalid_text(py::handle type, const char* label, const std::exception& 
   py::set_error(type, py::str("{}{!r}").format(label, from_utf8(*text)));
 }
 
+// The message quotes the text it could not read: a standard's text from
+// Python, UTF-8 with lone surrogates passed through, or one of the operating
+// system's (a requirement on the command line).
+void set_invalid_syntax(StoredType& type, const std::exception& e) {
+  std::string_view message = e.what();
+  auto text = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+      message.data(), static_cast<Py_ssize_t>(message.size()), "surrogatepass"));
+  if (!text) {
+    PyErr_Clear();
+    text = os_str(message);
+  }
+  py::set_error(config_type(type), text);
+}
+
 // Each error of the core and what it becomes in Python, a derived error
 // before its base: the first that matches wins.
 void translate(std::exception_ptr error) {
@@ -101,13 +115,14 @@ void translate(std::exception_ptr error) {
   } catch (const pep::InvalidSpecifier& e) {
     set_invalid_text(config_type(invalid_specifier), "Invalid specifier: ", e, e.text);
   } catch (const pep::InvalidMarker& e) {
-    py::set_error(config_type(invalid_marker), e.what());
+    set_invalid_syntax(invalid_marker, e);
   } catch (const pep::InvalidRequirement& e) {
-    py::set_error(config_type(invalid_requirement), e.what());
+    set_invalid_syntax(invalid_requirement, e);
   } catch (const pep::UndefinedEnvironmentName& e) {
-    py::set_error(config_type(undefined_environment_name), e.what());
+    set_error(config_type(undefined_environment_name).ptr(), e.what());
   } catch (const pep::UndefinedComparison& e) {
-    py::set_error(config_type(undefined_comparison), e.what());
+    // It quotes the environment's values, texts of the operating system.
+    set_error(config_type(undefined_comparison).ptr(), e.what());
   } catch (const FileNotFound& e) {
     set_error(PyExc_FileNotFoundError, e.what());
   } catch (const OsError& e) {

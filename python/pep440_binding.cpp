@@ -23,8 +23,13 @@ bool contains(const Clauses& clauses, py::handle item, std::optional<bool> prere
                        std::string(Py_TYPE(item.ptr())->tp_name));
 }
 
-py::str repr_of(const char* type, const std::string& text) {
-  return py::str("<{}({!r})>").format(type, from_utf8(text));
+// With the pre-release policy it was given.
+template <typename Clauses>
+py::str clauses_repr(py::handle self) {
+  const auto& clauses = self.cast<const Clauses&>();
+  auto prereleases = clauses.configured_prereleases();
+  return repr_of(self, clauses.str(),
+                 prereleases ? (*prereleases ? ", prereleases=True" : ", prereleases=False") : "");
 }
 
 // Equal to a clause or set that is the same, or to a text that reads as
@@ -43,41 +48,51 @@ py::object equals(const Clauses& clauses, py::handle other) {
   }
 }
 
-void bind_specifiers(py::module_& m) {
-  py::class_<pep::Specifier>(m, "Specifier", built_by_new())
-      .def(py::init([](py::handle text) { return pep::Specifier::parse(utf8(text)); }),
-           py::arg("spec"))
-      .def_property_readonly("operator", &pep::Specifier::op)
-      .def_property_readonly("version", &pep::Specifier::version)
-      .def("contains", &contains<pep::Specifier>, py::arg("item"),
-           py::arg("prereleases") = py::none())
+template <typename Clauses>
+Clauses make(py::handle text, std::optional<bool> prereleases) {
+  Clauses clauses = Clauses::parse(utf8(text));
+  clauses.set_prereleases(prereleases);
+  return clauses;
+}
+
+// What a clause and a set have alike, as packaging's Specifier and
+// SpecifierSet have it: made from a text (named `text_name`) and a
+// pre-release policy, written, compared and asked for versions.
+template <typename Clauses>
+void bind_clauses(py::class_<Clauses>& cls, const char* text_name) {
+  cls.def(py::init(&make<Clauses>), py::arg(text_name) = "", py::arg("prereleases") = py::none())
+      .def_property("prereleases", &Clauses::prereleases, &Clauses::set_prereleases)
+      .def("contains", &contains<Clauses>, py::arg("item"), py::arg("prereleases") = py::none())
       .def("__contains__",
-           [](const pep::Specifier& s, py::handle item) { return contains(s, item, std::nullopt); })
-      .def("__str__", &pep::Specifier::str)
-      .def("__repr__", [](const pep::Specifier& s) { return repr_of("Specifier", s.str()); })
-      .def("__eq__", &equals<pep::Specifier>)
+           [](const Clauses& clauses, py::handle item) {
+             return contains(clauses, item, std::nullopt);
+           })
+      .def("__str__", [](const Clauses& clauses) { return from_utf8(clauses.str()); })
+      .def("__repr__", &clauses_repr<Clauses>)
+      .def("__eq__", &equals<Clauses>);
+}
+
+void bind_specifiers(py::module_& m) {
+  py::class_<pep::Specifier> specifier(m, "Specifier", built_by_new());
+  bind_clauses(specifier, "spec");
+  specifier.def_property_readonly("operator", &pep::Specifier::op)
+      .def_property_readonly("version",
+                             [](const pep::Specifier& s) { return from_utf8(s.version()); })
       .def("__hash__",
            [](const pep::Specifier& s) { return py::hash(from_utf8(s.canonical_str())); });
+  subclass_freely(specifier);
 
-  py::class_<pep::SpecifierSet>(m, "SpecifierSet", built_by_new())
-      .def(py::init([](py::handle text) { return pep::SpecifierSet::parse(utf8(text)); }),
-           py::arg("specifiers") = "")
-      .def("__iter__",
-           [](const pep::SpecifierSet& set) { return py::iter(py::cast(set.clauses())); })
+  py::class_<pep::SpecifierSet> set(m, "SpecifierSet", built_by_new());
+  bind_clauses(set, "specifiers");
+  set.def("__iter__",
+          [](const pep::SpecifierSet& set) { return py::iter(py::cast(set.clauses())); })
       .def("__len__", [](const pep::SpecifierSet& set) { return set.clauses().size(); })
-      .def("contains", &contains<pep::SpecifierSet>, py::arg("item"),
-           py::arg("prereleases") = py::none())
-      .def("__contains__", [](const pep::SpecifierSet& set,
-                              py::handle item) { return contains(set, item, std::nullopt); })
-      .def("__str__", &pep::SpecifierSet::str)
-      .def("__repr__",
-           [](const pep::SpecifierSet& set) { return repr_of("SpecifierSet", set.str()); })
-      .def("__eq__", &equals<pep::SpecifierSet>)
       .def("__hash__", [](const pep::SpecifierSet& set) {
         py::set clauses;
         for (const auto& clause : set.canonical_clauses()) clauses.add(from_utf8(clause));
         return py::hash(py::frozenset(clauses));
       });
+  subclass_freely(set);
 }
 
 }  // namespace

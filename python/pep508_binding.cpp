@@ -5,12 +5,16 @@
 #include "modules.h"
 #include "pep/errors.h"
 #include "pep/requirement.h"
+#include "os_text.h"
+#include "utf8_text.h"
 
 namespace tolve::binding {
 namespace {
 
 // Marker variables arrive as a dict of texts; None stands for the empty text,
-// as it does for "extra" in the packaging library.
+// as it does for "extra" in the packaging library. The values describe the
+// machine (platform, paths, versions), so they cross as the operating
+// system's texts do.
 pep::Environment to_environment(const py::dict& environment) {
   pep::Environment out;
   out.reserve(environment.size());
@@ -19,18 +23,19 @@ pep::Environment to_environment(const py::dict& environment) {
       throw py::type_error("marker environment entries must be texts: " +
                            py::repr(key).cast<std::string>());
     }
-    out.emplace_back(key.cast<std::string>(), value.is_none() ? "" : value.cast<std::string>());
+    out.emplace_back(os_bytes(key), value.is_none() ? "" : os_bytes(value));
   }
   return out;
 }
 
-std::string quoted_repr(const char* type, const std::string& text) {
-  return "<" + std::string(type) + "(" + py::repr(py::str(text)).cast<std::string>() + ")>";
+py::object optional_text(const std::optional<std::string>& text) {
+  return text ? py::object(from_utf8(*text)) : py::none();
 }
 
 void bind_marker(py::module_& m) {
-  py::class_<pep::Marker>(m, "Marker", "A PEP 508 environment marker.", built_by_new())
-      .def(py::init(&pep::Marker::parse), py::arg("marker"))
+  py::class_<pep::Marker> marker(m, "Marker", "A PEP 508 environment marker.", built_by_new());
+  marker.def(py::init([](py::handle text) { return pep::Marker::parse(utf8(text)); }),
+             py::arg("marker"))
       .def(
           "evaluate",
           [](const pep::Marker& marker, const py::dict& environment) {
@@ -38,41 +43,51 @@ void bind_marker(py::module_& m) {
           },
           py::arg("environment"),
           "Evaluates against exactly these variables; 'extra' defaults to ''.")
-      .def("__str__", &pep::Marker::str)
+      .def("__str__", [](const pep::Marker& marker) { return from_utf8(marker.str()); })
       .def("__repr__",
-           [](const pep::Marker& marker) { return quoted_repr("Marker", marker.str()); })
-      .def("__hash__", [](const pep::Marker& marker) { return py::hash(py::str(marker.str())); })
+           [](py::handle self) {
+             return repr_of(self, self.cast<const pep::Marker&>().str());
+           })
+      .def("__hash__", [](const pep::Marker& marker) { return py::hash(from_utf8(marker.str())); })
       .def("__eq__", [](const pep::Marker& marker, const py::object& other) -> py::object {
         if (!py::isinstance<pep::Marker>(other))
           return py::reinterpret_borrow<py::object>(Py_NotImplemented);
         return py::bool_(marker == other.cast<const pep::Marker&>());
       });
+  subclass_freely(marker);
 }
 
 void bind_requirement(py::module_& m) {
-  py::class_<pep::Requirement>(m, "Requirement", "A PEP 508 requirement.", built_by_new())
-      .def(py::init(&pep::Requirement::parse), py::arg("requirement_string"))
+  py::class_<pep::Requirement> requirement(m, "Requirement", "A PEP 508 requirement.",
+                                           built_by_new());
+  requirement
+      .def(py::init([](py::handle text) { return pep::Requirement::parse(utf8(text)); }),
+           py::arg("requirement_string"))
       .def_readonly("name", &pep::Requirement::name)
       .def_readonly("extras", &pep::Requirement::extras)
       .def_readonly("specifier", &pep::Requirement::specifier)
-      .def_readonly("url", &pep::Requirement::url)
+      .def_property_readonly("url", [](const pep::Requirement& r) { return optional_text(r.url); })
       .def_readonly("marker", &pep::Requirement::marker)
-      .def("__str__", &pep::Requirement::str)
+      .def("__str__", [](const pep::Requirement& r) { return from_utf8(r.str()); })
       .def("__repr__",
-           [](const pep::Requirement& r) { return quoted_repr("Requirement", r.str()); })
-      // Equal requirements may write their clauses differently, so the hash
-      // leaves the clauses out.
+           [](py::handle self) {
+             return repr_of(self, self.cast<const pep::Requirement&>().str());
+           })
+      // What equality compares; the specifier set hashes equal sets alike
+      // however their clauses are written ("==1.0" and "==1").
       .def("__hash__",
            [](const pep::Requirement& r) {
              return py::hash(py::make_tuple(
                  pep::canonicalize_name(r.name), py::frozenset(py::cast(r.canonical_extras())),
-                 r.url, r.marker ? py::object(py::str(r.marker->str())) : py::none()));
+                 py::cast(r.specifier), optional_text(r.url),
+                 r.marker ? py::object(from_utf8(r.marker->str())) : py::none()));
            })
       .def("__eq__", [](const pep::Requirement& r, const py::object& other) -> py::object {
         if (!py::isinstance<pep::Requirement>(other))
           return py::reinterpret_borrow<py::object>(Py_NotImplemented);
         return py::bool_(r == other.cast<const pep::Requirement&>());
       });
+  subclass_freely(requirement);
 }
 
 }  // namespace

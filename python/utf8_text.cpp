@@ -24,4 +24,9 @@ py::str from_utf8(const std::string& text) {
   return decoded;
 }
 
+py::str repr_of(py::handle self, const std::string& text, const char* more) {
+  return py::str("<{}({!r}{})>")
+      .format(py::type::handle_of(self).attr("__name__"), from_utf8(text), more);
+}
+
 }  // namespace tolve::binding

@@ -15,4 +15,8 @@ std::string utf8(pybind11::handle text);
 // The str that UTF-8 `text` stands for.
 pybind11::str from_utf8(const std::string& text);
 
+// "<Name('text')>", as packaging writes its objects: named as the object's
+// own class is, a subclass's too, with `more` after the text.
+pybind11::str repr_of(pybind11::handle self, const std::string& text, const char* more = "");
+
 }  // namespace tolve::binding

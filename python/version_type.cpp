@@ -36,43 +36,82 @@ PyObject* new_text(const std::string& text) {
   return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
 }
 
-// A text that cannot be UTF-8 (lone surrogates) is no version either.
-PyObject* make(PyTypeObject* type, PyObject* text) {
-  if (!PyUnicode_Check(text)) {
-    return PyErr_Format(PyExc_TypeError, "expected str, got %s", Py_TYPE(text)->tp_name);
-  }
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(text, &size);
-  if (!data) PyErr_Clear();
+// A fresh object of `type` holding a default version, to be parsed into.
+PyObject* allocate(PyTypeObject* type) {
   // A subclass's instances are allocated its own way; Version's own, the
   // common case, without the generic allocator's zeroing.
   PyObject* self = type == version_type
                        ? reinterpret_cast<PyObject*>(PyObject_New(VersionObject, type))
                        : type->tp_alloc(type, 0);
-  if (!self) return nullptr;
-  // Parsed in place: a version is built where it is kept.
-  pep::Version* value = new (&cast(self)->value) pep::Version();
+  if (self) new (&cast(self)->value) pep::Version();
+  return self;
+}
+
+// Parses `text` into `value`: 1, or 0 with InvalidVersion set, as packaging
+// raises for anything that is not a version, whatever its type; -1 for
+// another error. A text that cannot be UTF-8 (lone surrogates) is no version
+// either.
+int parse_into(PyObject* text, pep::Version& value) {
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_Check(text) ? PyUnicode_AsUTF8AndSize(text, &size) : nullptr;
+  if (!data) PyErr_Clear();
   std::string_view view(data ? data : "", data ? static_cast<std::size_t>(size) : 0);
   int parsed =
-      guarded([&] { return data && pep::Version::try_parse_into(view, *value) ? 1 : 0; }, -1);
-  if (parsed == 1) return self;
-  Py_DECREF(self);
+      guarded([&] { return data && pep::Version::try_parse_into(view, value) ? 1 : 0; }, -1);
   if (parsed == 0) PyErr_Format(invalid_version, "Invalid version: %R", text);
+  return parsed;
+}
+
+PyObject* make(PyTypeObject* type, PyObject* text) {
+  PyObject* self = allocate(type);
+  if (!self) return nullptr;
+  if (parse_into(text, cast(self)->value) == 1) return self;
+  Py_DECREF(self);
   return nullptr;
 }
 
-// Version(version): the one argument, by position or by name.
-PyObject* version_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+int version_init(PyObject* self, PyObject* args, PyObject* kwargs);
+
+// Whether a subclass has an __init__ of its own: its arguments are then its
+// own business, and the version is built by Version.__init__, which it calls.
+bool init_taken_over(PyTypeObject* type) { return type->tp_init != version_init; }
+
+// The one argument, by position or by name, as Version(version) takes it.
+PyObject* version_argument(PyObject* args, PyObject* kwargs) {
   static const char* keywords[] = {"version", nullptr};
   PyObject* text = nullptr;
   if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:Version", const_cast<char**>(keywords), &text))
     return nullptr;
-  return make(type, text);
+  return text;
 }
 
-// __new__ has built the version; this __init__ is there for a subclass's
-// own __init__ to call with the arguments it was given.
-int version_init(PyObject*, PyObject*, PyObject*) { return 0; }
+// An object is never left without a version: for a subclass with an
+// __init__ of its own, whose arguments __new__ cannot know, it holds the
+// version 0 until that __init__ calls Version.__init__, as object.__new__
+// leaves the arguments to an overriding __init__.
+PyObject* version_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  if (init_taken_over(type)) {
+    PyObject* self = allocate(type);
+    if (!self) return nullptr;
+    if (guarded([&] { return pep::Version::try_parse_into("0", cast(self)->value); }, false))
+      return self;
+    Py_DECREF(self);
+    return nullptr;
+  }
+  PyObject* text = version_argument(args, kwargs);
+  return text ? make(type, text) : nullptr;
+}
+
+// Builds the version of a subclass that has an __init__ of its own; for any
+// other, __new__ has built it from these same arguments.
+int version_init(PyObject* self, PyObject* args, PyObject* kwargs) {
+  if (!init_taken_over(Py_TYPE(self))) return 0;
+  PyObject* text = version_argument(args, kwargs);
+  pep::Version parsed;
+  if (!text || parse_into(text, parsed) != 1) return -1;
+  cast(self)->value = std::move(parsed);
+  return 0;
+}
 
 // The call Version("1.0") itself, without building an argument tuple.
 PyObject* version_vectorcall(PyObject* type, PyObject* const* args, size_t nargsf,
@@ -105,7 +144,10 @@ PyObject* version_str(PyObject* self) { return new_text(value_of(self).str()); }
 PyObject* version_repr(PyObject* self) {
   py::object text = py::reinterpret_steal<py::object>(version_str(self));
   if (!text) return nullptr;
-  return PyUnicode_FromFormat("<Version(%R)>", text.ptr());
+  // Named as its own class is, a subclass's object too.
+  auto name = py::reinterpret_steal<py::object>(PyType_GetName(Py_TYPE(self)));
+  if (!name) return nullptr;
+  return PyUnicode_FromFormat("<%U(%R)>", name.ptr(), text.ptr());
 }
 
 Py_hash_t version_hash(PyObject* self) {

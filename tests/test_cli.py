@@ -171,6 +171,26 @@ def test_main_parses_the_given_list_and_stays_in_its_directory(tmp_path):
     assert (tmp_path / "project" / "demo" / "__init__.py").is_file()
 
 
+@pytest.mark.parametrize(
+    "argv, message",
+    [("status", "expected a list of arguments, got str"),
+     (b"status", "expected a list of arguments, got bytes"),
+     (5, "expected a list of arguments, got int"),
+     (["status", 5], "expected str, bytes or os.PathLike object, not int")],
+)
+def test_main_refuses_what_is_not_a_list_of_texts(argv, message, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(TypeError, match=f"^{message}$"):
+        cli.main(argv)
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_main_takes_any_iterable_of_texts(capfd):
+    with pytest.raises(SystemExit) as stop:
+        cli.main(iter(("--version",)))
+    assert (stop.value.code, capfd.readouterr().out) == (0, f"tolve {version('tolve')}\n")
+
+
 @pytest.mark.parametrize("entry", [["tolve"], [sys.executable, "-m", "tolve"], [sys.executable, "-m", "tolve.cli"]])
 def test_handler_result_is_the_exit_status(entry, tmp_path):
     out = subprocess.run([*entry, "init"], cwd=tmp_path, capture_output=True, text=True,

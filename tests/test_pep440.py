@@ -164,22 +164,11 @@ def test_version_rejects_text_python_cannot_encode():
 
 @pytest.mark.parametrize(
     "args, kwargs",
-    [((1,), {}), ((), {}), (("1", "2"), {}), ((), {"text": "1"}), (("1",), {"version": "1"})],
+    [((), {}), (("1", "2"), {}), ((), {"text": "1"}), (("1",), {"version": "1"})],
 )
-def test_version_takes_one_text(args, kwargs):
+def test_version_takes_one_argument(args, kwargs):
     with pytest.raises(TypeError):
         Version(*args, **kwargs)
-
-
-def test_version_by_name_and_in_a_subclass():
-    class Tagged(Version):
-        def __init__(self, version):
-            super().__init__(version)
-            self.tag = "t"
-
-    tagged = Tagged("1.0")
-    assert (Version(version="1.0"), tagged, tagged.tag) == (Version("1"), Version("1"), "t")
-    assert isinstance(tagged, Tagged) and repr(tagged) == "<Version('1.0')>"
 
 
 def test_version_parts_match_packaging():
@@ -398,17 +387,27 @@ ITEMS = st.one_of(
 )
 
 
+POLICIES = st.sampled_from([None, True, False])
+
+
 @GENERATED
-@given(set_texts(small=True), ITEMS, st.sampled_from([None, True, False]))
-def test_containment_like_packaging(spec, item, prereleases):
+@given(set_texts(small=True), ITEMS, POLICIES, POLICIES)
+def test_containment_like_packaging(spec, item, prereleases, configured):
+    """With the pre-release policy given to the call, and the one given to
+    the set or clause when it was made."""
     assume(outcome(ref_specifiers.SpecifierSet, spec)[0] == "ok")
-    ours, ref = SpecifierSet(spec), ref_specifiers.SpecifierSet(spec)
+    ours = SpecifierSet(spec, prereleases=configured)
+    ref = ref_specifiers.SpecifierSet(spec, prereleases=configured)
+    assert (ours.prereleases, repr(ours)) == (ref.prereleases, repr(ref))
     expected = ref.contains(item, prereleases=prereleases)
     assert ours.contains(item, prereleases=prereleases) is expected
     if outcome(ref_version.Version, item)[0] == "ok":
         expected = ref.contains(ref_version.Version(item), prereleases=prereleases)
         assert ours.contains(Version(item), prereleases=prereleases) is expected
     for clause in ours:
-        ref_clause = ref_specifiers.Specifier(str(clause))
+        clause.prereleases = configured
+        ref_clause = ref_specifiers.Specifier(str(clause), prereleases=configured)
+        assert (clause.prereleases, repr(clause)) == (ref_clause.prereleases, repr(ref_clause))
         expected = ref_clause.contains(item, prereleases=prereleases)
         assert clause.contains(item, prereleases=prereleases) is expected
+        assert (item in clause) is (item in ref_clause)

@@ -275,12 +275,12 @@ Marker Marker::parse(std::string_view text) {
 }
 
 bool Marker::evaluate(const Environment& environment) const {
-  return Evaluator(environment).evaluate(*root_);
+  return !root_ || Evaluator(environment).evaluate(*root_);
 }
 
 std::string Marker::str() const {
   std::string out;
-  format(*root_, true, out);
+  if (root_) format(*root_, true, out);
   return out;
 }
 

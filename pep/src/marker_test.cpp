@@ -125,7 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "Invalid quoted string\n    os_name == '\\N{DIGIT ONE}'\n               "
                  "~~~~~~~~~~~~~~~^"},
         Rejected{"os_name == '\\xZZ'",
-                 "Invalid quoted string\n    os_name == '\\xZZ'\n               ~~~~~~^"}));
+                 "Invalid quoted string\n    os_name == '\\xZZ'\n               ~~~~~~^"},
+        // A lone surrogate as Python's "surrogatepass" writes it.
+        Rejected{"os_name == 'a\xED\xB3\xBF'",
+                 "Invalid quoted string\n    os_name == 'a\xED\xB3\xBF'\n               ~~~~^"}));
+
+TEST(EmptyMarker, HoldsEverywhereWithAnEmptyText) {
+  EXPECT_TRUE(Marker().evaluate({}));
+  EXPECT_EQ(Marker().str(), "");
+  EXPECT_FALSE(Marker() == Marker::parse("os_name == 'a'"));
+}
 
 TEST(MarkerEquality, ComparesTextForms) {
   EXPECT_EQ(Marker::parse("os_name=='a'"), Marker::parse("os_name == \"a\""));

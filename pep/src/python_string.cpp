@@ -100,6 +100,9 @@ std::optional<std::string> decode_python_string(std::string_view literal) {
   for (std::size_t pos = 0; pos < body.size();) {
     char c = body[pos++];
     if (c == '\n' || c == '\r' || c == '\0') return std::nullopt;
+    // A lone surrogate, which no UTF-8 text holds: Python refuses a literal
+    // with one. It arrives as the bytes that "surrogatepass" writes.
+    if (c == '\xED' && pos < body.size() && (body[pos] & 0xE0) == 0xA0) return std::nullopt;
     if (c != '\\') {
       out += c;
       continue;

@@ -10,8 +10,9 @@ namespace pep::detail {
 
 // The value of a quoted literal ('...' or "...", quotes included), or no
 // value when Python would reject it: a bare line break, a backslash before
-// the closing quote, a malformed or unencodable escape, a NUL character, or a
-// named escape (\N{...}), which needs a character-name table this library
+// the closing quote, a malformed or unencodable escape, a lone surrogate (in
+// the three bytes that Python's "surrogatepass" writes), a NUL character, or
+// a named escape (\N{...}), which needs a character-name table this library
 // does not carry.
 std::optional<std::string> decode_python_string(std::string_view literal);
 

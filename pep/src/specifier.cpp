@@ -11,6 +11,12 @@
 namespace pep {
 namespace {
 
+// Whether the policy a call gives, else the one configured, refuses `v` as a
+// pre-release; with neither, a pre-release is the one candidate and matches.
+bool refused(std::optional<bool> given, std::optional<bool> configured, const Version& v) {
+  return given.value_or(configured.value_or(true)) == false && v.is_prerelease();
+}
+
 // A release without pre-, post-, dev-release or local segment.
 bool is_plain_release(const Version& v) {
   return !v.pre() && !v.post() && !v.dev() && !v.is_local();
@@ -129,15 +135,23 @@ bool Specifier::matches(const Version& v, std::string_view item_text) const {
   return false;
 }
 
+std::optional<bool> Specifier::prereleases() const {
+  if (prereleases_) return prereleases_;
+  if (kind_ == Kind::kNotEqual || (kind_ == Kind::kEqual && wildcard_)) return false;
+  std::optional<Version> version = kind_ == Kind::kArbitrary ? Version::try_parse(version_) : spec_;
+  if (!version) return std::nullopt;
+  return version->is_prerelease();
+}
+
 bool Specifier::contains(const Version& v, std::optional<bool> prereleases) const {
-  if (prereleases == false && v.is_prerelease()) return false;
+  if (refused(prereleases, prereleases_, v)) return false;
   return kind_ == Kind::kArbitrary ? matches(v, v.str()) : matches(v, {});
 }
 
 bool Specifier::contains(std::string_view version_text, std::optional<bool> prereleases) const {
   auto v = Version::try_parse(version_text);
   if (!v) return kind_ == Kind::kArbitrary && equals_ignoring_ascii_case(version_text, version_);
-  if (prereleases == false && v->is_prerelease()) return false;
+  if (refused(prereleases, prereleases_, *v)) return false;
   return matches(*v, version_text);
 }
 
@@ -153,8 +167,15 @@ SpecifierSet SpecifierSet::parse(std::string_view text) {
   return set;
 }
 
+std::optional<bool> SpecifierSet::prereleases() const {
+  if (prereleases_) return prereleases_;
+  bool any = std::any_of(clauses_.begin(), clauses_.end(),
+                         [](const Specifier& s) { return s.prereleases() == true; });
+  return any ? std::optional<bool>(true) : std::nullopt;
+}
+
 bool SpecifierSet::contains(const Version& v, std::optional<bool> prereleases) const {
-  if (prereleases == false && v.is_prerelease()) return false;
+  if (refused(prereleases, prereleases_, v)) return false;
   bool arbitrary = std::any_of(clauses_.begin(), clauses_.end(), [](const Specifier& s) {
     return s.kind_ == Specifier::Kind::kArbitrary;
   });
@@ -171,7 +192,7 @@ bool SpecifierSet::contains(std::string_view version_text, std::optional<bool> p
              equals_ignoring_ascii_case(version_text, s.version_);
     });
   }
-  if (prereleases == false && v->is_prerelease()) return false;
+  if (refused(prereleases, prereleases_, *v)) return false;
   return std::all_of(clauses_.begin(), clauses_.end(),
                      [&](const Specifier& s) { return s.matches(*v, version_text); });
 }

@@ -159,6 +159,51 @@ TEST(SpecifierTest, ContainsByTheStandard) {
   }
 }
 
+// The policy a clause or set was given decides where a call gives none.
+TEST(SpecifierTest, ConfiguredPreReleasePolicyHoldsUnlessTheCallGivesOne) {
+  for (std::optional<bool> configured : {std::optional<bool>(), std::optional<bool>(false),
+                                         std::optional<bool>(true)}) {
+    auto clause = Specifier::parse(">=1");
+    auto set = SpecifierSet::parse(">=1,<3");
+    clause.set_prereleases(configured);
+    set.set_prereleases(configured);
+    bool expected = configured != false;
+    EXPECT_EQ(clause.contains("2.0a1"), expected);
+    EXPECT_EQ(clause.contains(Version::parse("2.0a1")), expected);
+    EXPECT_EQ(set.contains("2.0a1"), expected);
+    EXPECT_EQ(set.contains(Version::parse("2.0a1")), expected);
+    EXPECT_TRUE(clause.contains("2.0a1", true) && set.contains("2.0a1", true));
+    EXPECT_FALSE(clause.contains("2.0a1", false) || set.contains("2.0a1", false));
+    EXPECT_TRUE(clause.contains("2.0") && set.contains("2.0"));
+    EXPECT_EQ(clause, Specifier::parse(">=1"));
+    EXPECT_EQ(set, SpecifierSet::parse(">=1,<3"));
+  }
+}
+
+TEST(SpecifierTest, AdmitsPreReleasesAsPackagingTells) {
+  const std::pair<const char*, std::optional<bool>> cases[] = {
+      {">=1", false}, {">=1.0a1", true}, {"~=1.0.dev1", true}, {"!=1.0a1", false},
+      {"==1.*", false}, {"===1.0a1", true}, {"===1.0", false}, {"===a1", std::nullopt},
+      {"<1.0rc1", true},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(Specifier::parse(text).prereleases(), expected) << text;
+  }
+  auto clause = Specifier::parse(">=1.0a1");
+  clause.set_prereleases(false);
+  EXPECT_EQ(clause.prereleases(), false);
+  EXPECT_EQ(clause.configured_prereleases(), false);
+}
+
+TEST(SpecifierSetTest, AdmitsPreReleasesWhenAClauseDoes) {
+  EXPECT_EQ(SpecifierSet::parse("").prereleases(), std::nullopt);
+  EXPECT_EQ(SpecifierSet::parse(">=1,!=2").prereleases(), std::nullopt);
+  EXPECT_EQ(SpecifierSet::parse(">=1,<2.0b1").prereleases(), true);
+  auto set = SpecifierSet::parse(">=1,<2.0b1");
+  set.set_prereleases(false);
+  EXPECT_EQ(set.prereleases(), false);
+}
+
 TEST(SpecifierSetTest, KeepsClausesInWrittenOrder) {
   auto set = SpecifierSet::parse(" >=3.9 ,, <4 , !=3.10.* ,");
   ASSERT_EQ(set.clauses().size(), 3u);

@@ -21,6 +21,10 @@ Marker parse_marker(Scanner& scanner);
 
 class Marker {
  public:
+  // The empty marker: it holds everywhere and its text is empty. No text
+  // parses to it; it is the value of a marker not yet given one.
+  Marker() = default;
+
   // The whole PEP 508 marker grammar. Throws InvalidMarker naming the text.
   static Marker parse(std::string_view text);
 

@@ -21,13 +21,23 @@ class Specifier {
   const std::string& version() const { return version_; }  // what follows the operator, as written
 
   // Containment by the standard's rules. A pre-release matches unless
-  // `prereleases` is false: it is the one candidate, so nothing better exists.
+  // `prereleases`, or without it the configured policy, is false: it is the
+  // one candidate, so nothing better exists.
   // A text that is not a valid version matches only "===" with the same text.
   bool contains(const Version& v, std::optional<bool> prereleases = std::nullopt) const;
   bool contains(std::string_view version_text,
                 std::optional<bool> prereleases = std::nullopt) const;
 
   std::string str() const { return op_ + version_; }  // operator followed by the version text
+
+  // The pre-release policy the clause was given: what contains() follows
+  // when its call gives none. No part of the clause's text or identity.
+  std::optional<bool> configured_prereleases() const { return prereleases_; }
+  void set_prereleases(std::optional<bool> prereleases) { prereleases_ = prereleases; }
+  // Whether the clause admits pre-releases: the policy it was given, else
+  // false for "!=" and "==V.*", else whether its version is a pre-release,
+  // unknown for a "===" text that is no version.
+  std::optional<bool> prereleases() const;
 
   // The clause with its version normalised, "==1.0.0" and "==1" alike; two
   // clauses with the same canonical text are the same clause.
@@ -65,6 +75,7 @@ class Specifier {
   // "==V.*", "!=V.*" and "~=": the release prefix to match; "<": the earliest
   // pre-release of the version, which the clause excludes with its family.
   std::optional<Version> bound_;
+  std::optional<bool> prereleases_;
 };
 
 class SpecifierSet {
@@ -77,10 +88,18 @@ class SpecifierSet {
   const std::vector<Specifier>& clauses() const { return clauses_; }
   bool empty() const { return clauses_.empty(); }
 
-  // Every clause matches; with `prereleases` false, pre-releases never do.
+  // Every clause matches; with `prereleases`, or without it the configured
+  // policy, false, pre-releases never do.
   bool contains(const Version& v, std::optional<bool> prereleases = std::nullopt) const;
   bool contains(std::string_view version_text,
                 std::optional<bool> prereleases = std::nullopt) const;
+
+  // The pre-release policy the set was given, as a clause has one.
+  std::optional<bool> configured_prereleases() const { return prereleases_; }
+  void set_prereleases(std::optional<bool> prereleases) { prereleases_ = prereleases; }
+  // Whether the set admits pre-releases: the policy it was given, else true
+  // when a clause does, else unknown.
+  std::optional<bool> prereleases() const;
 
   // The clauses sorted by their text and joined with ",", each clause once
   // (same canonical text): ">=1,!=1.5" gives "!=1.5,>=1".
@@ -95,6 +114,7 @@ class SpecifierSet {
 
  private:
   std::vector<Specifier> clauses_;
+  std::optional<bool> prereleases_;
 };
 
 }  // namespace pep
