@@ -105,12 +105,15 @@ class Engine:
             self.process.kill()
             self.process.wait()
 
-    def build_images(self):
-        """Builds the images whose definitions changed; fails with the builder's log."""
-        log = CACHE / "images.log"
+    def build_images(self, arch=None):
+        """Builds the images of `arch` (this machine's when None) whose
+        definitions changed; fails with the builder's log."""
+        log = CACHE / (f"images-{arch}.log" if arch else "images.log")
+        choice = ["--arch", arch] if arch else []
         with log.open("w") as out:
             done = subprocess.run(
-                [sys.executable, str(IMAGES / "build_images.py"), "--cache", str(CACHE / "images")],
+                [sys.executable, str(IMAGES / "build_images.py"), "--cache", str(CACHE / "images"),
+                 *choice],
                 env=self.env(), stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
         if done.returncode != 0:
             raise RuntimeError(f"building the test images failed ({log}):\n{tail(log)}")
