@@ -77,7 +77,7 @@ class Emulator:
             found = status(name)
         if found[0] != "enabled" or f"interpreter {interpreter}" not in found or not any(
                 line.startswith("flags:") and "F" in line for line in found):
-            return f"binfmt_misc holds another {name} entry, which is left alone: {found}"
+            return f"binfmt_misc holds another {name} entry, which is left alone: {'; '.join(found)}"
         return None
 
     def restore(self):
