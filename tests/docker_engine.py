@@ -3,7 +3,8 @@
 The session fixture `docker_engine` starts Debian's dockerd on a socket and
 data root of its own under /var/cache/tolve-tests, outside any clone, so the
 images built there last from one run to the next; builds the images of
-images/images.toml into it when their definitions have changed; and stops
+images/images.toml for this machine's architecture into it when their
+definitions have changed (emulator.py adds aarch64's); and stops
 the engine by its process id at the end. Containers get no network (there
 is no bridge), and the engine's registry traffic goes to a proxy that is not
 there, so an image is never pulled. `docker_engine.env()` is the environment

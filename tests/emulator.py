@@ -34,6 +34,19 @@ def registration():
     return lines[0].split(":")
 
 
+def usable_registration():
+    """The package's entry and None, or None and why it cannot serve."""
+    if not CONFIG.exists():
+        return None, f"no {CONFIG} (Debian's qemu-user-static is not installed)"
+    fields = registration()
+    interpreter, flags = fields[6], fields[7]
+    if not Path(interpreter).exists():
+        return None, f"the emulator {interpreter} named in {CONFIG} is missing"
+    if "F" not in flags:
+        return None, f"the entry in {CONFIG} lacks the F flag, which containers need"
+    return fields, None
+
+
 def status(name):
     """The kernel's lines on the entry `name`, or None when there is none."""
     try:
@@ -53,20 +66,21 @@ class Emulator:
 
     def set_up(self):
         """Registers the emulator; returns why it could not, or None."""
-        if not CONFIG.exists():
-            return f"no {CONFIG} (Debian's qemu-user-static is not installed)"
-        fields = registration()
-        name, interpreter, flags = fields[1], fields[6], fields[7]
-        if not Path(interpreter).exists():
-            return f"the emulator {interpreter} named in {CONFIG} is missing"
-        if "F" not in flags:
-            return f"the entry in {CONFIG} lacks the F flag, without which containers cannot use it"
-        if not (BINFMT / "register").exists():
-            self.note("mounted")
-            mounted = subprocess.run(["mount", "-t", "binfmt_misc", "binfmt_misc", str(BINFMT)],
-                                     capture_output=True, text=True)
-            if mounted.returncode != 0:
-                return f"binfmt_misc cannot be mounted: {mounted.stderr.strip()}"
+        fields, reason = usable_registration()
+        return reason or self.mount() or self.register(fields)
+
+    def mount(self):
+        if (BINFMT / "register").exists():
+            return None
+        self.note("mounted")
+        mounted = subprocess.run(["mount", "-t", "binfmt_misc", "binfmt_misc", str(BINFMT)],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            return f"binfmt_misc cannot be mounted: {mounted.stderr.strip()}"
+        return None
+
+    def register(self, fields):
+        name, interpreter = fields[1], fields[6]
         found = status(name)
         if found is None:
             self.note("registered")
@@ -77,7 +91,8 @@ class Emulator:
             found = status(name)
         if found[0] != "enabled" or f"interpreter {interpreter}" not in found or not any(
                 line.startswith("flags:") and "F" in line for line in found):
-            return f"binfmt_misc holds another {name} entry, which is left alone: {'; '.join(found)}"
+            lines = "; ".join(found)
+            return f"binfmt_misc holds another {name} entry, which is left alone: {lines}"
         return None
 
     def restore(self):

@@ -186,10 +186,9 @@ def test_pure_wheel(arch, docker_engine, tmp_path):
     (project / "build").mkdir()
     (project / "build" / "stale").write_text("")
     client, env = engine_client(tmp_path / "docker", docker_engine)
-    done = run_tolve("build", "--wheel", "--arch", arch,
-                     "--setup", 'echo "setup in $PWD on $(uname -m), network: $(ls /sys/class/net)"',
-                     "--teardown", 'echo "teardown sees $(ls dist)"',
-                     cwd=project, env=env)
+    setup = 'echo "setup in $PWD on $(uname -m), network: $(ls /sys/class/net)"'
+    done = run_tolve("build", "--wheel", "--arch", arch, "--setup", setup,
+                     "--teardown", 'echo "teardown sees $(ls dist)"', cwd=project, env=env)
     assert done.returncode == 0, done.stdout + done.stderr
     assert_one_container(client, arch)
     lines = done.stdout.splitlines()
