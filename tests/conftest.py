@@ -5,8 +5,9 @@ import sys
 
 import pytest
 
-# The stand-in Docker client's fixtures and the private engine's, for every test file.
-pytest_plugins = ["fake_docker", "docker_engine"]
+# The stand-in Docker client's fixtures, the private engine's and its
+# emulator's, for every test file.
+pytest_plugins = ["fake_docker", "docker_engine", "emulator"]
 
 
 def run_tolve(*args, cwd=None, env=None, input=None, timeout=600):

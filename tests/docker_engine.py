@@ -3,7 +3,8 @@
 The session fixture `docker_engine` starts Debian's dockerd on a socket and
 data root of its own under /var/cache/tolve-tests, outside any clone, so the
 images built there last from one run to the next; builds the images of
-images/images.toml into it when their definitions have changed; and stops
+images/images.toml for this machine's architecture into it when their
+definitions have changed (emulator.py adds aarch64's); and stops
 the engine by its process id at the end. Containers get no network (there
 is no bridge), and the engine's registry traffic goes to a proxy that is not
 there, so an image is never pulled. `docker_engine.env()` is the environment
@@ -105,12 +106,15 @@ class Engine:
             self.process.kill()
             self.process.wait()
 
-    def build_images(self):
-        """Builds the images whose definitions changed; fails with the builder's log."""
-        log = CACHE / "images.log"
+    def build_images(self, arch=None):
+        """Builds the images of `arch` (this machine's when None) whose
+        definitions changed; fails with the builder's log."""
+        log = CACHE / (f"images-{arch}.log" if arch else "images.log")
+        choice = ["--arch", arch] if arch else []
         with log.open("w") as out:
             done = subprocess.run(
-                [sys.executable, str(IMAGES / "build_images.py"), "--cache", str(CACHE / "images")],
+                [sys.executable, str(IMAGES / "build_images.py"), "--cache", str(CACHE / "images"),
+                 *choice],
                 env=self.env(), stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
         if done.returncode != 0:
             raise RuntimeError(f"building the test images failed ({log}):\n{tail(log)}")

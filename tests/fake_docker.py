@@ -11,6 +11,10 @@ prefix:
         ...
         assert fake_docker.calls() == [["docker", "--version"], ...]
 
+Given a real client, the program passes every call that no rule matches on
+to it, still logging it first: a test then runs containers for real and
+answers only the calls it chose (`fake.answer(...)`) itself.
+
 The `no_docker` fixture leaves no `docker` anywhere on PATH, and every other
 program where it was.
 """
@@ -28,10 +32,13 @@ PROGRAM = """\
 #!{python} -IS
 import json, os, sys
 args = sys.argv[1:]
+real = {real!r}
 with open({log!r}, "a") as log:
     log.write(json.dumps(["docker", *args]) + "\\n")
 with open({rules!r}) as rules:
     rule = next((r for r in json.load(rules) if args[:len(r["prefix"])] == r["prefix"]), None)
+if rule is None and real:
+    os.execv(real, [real, *args])
 if args == ["--version"]:
     print("Docker version 0.0.0-fake, build fake")
     print("fake docker: version check", file=sys.stderr)
@@ -44,7 +51,8 @@ sys.exit(rule["status"] if rule else 0)
 
 
 class FakeDocker:
-    def __init__(self, directory: Path):
+    def __init__(self, directory: Path, real: str | None = None):
+        """`real`: the client that calls no rule matches are passed on to."""
         self.bin_dir = directory / "bin"
         self.bin_dir.mkdir(parents=True)
         self.program = self.bin_dir / "docker"
@@ -54,7 +62,8 @@ class FakeDocker:
         self._rules = []
         self._save_rules()
         self.program.write_text(
-            PROGRAM.format(python=sys.executable, log=str(self.log), rules=str(self._rules_file))
+            PROGRAM.format(python=sys.executable, log=str(self.log), rules=str(self._rules_file),
+                           real=real)
         )
         self.program.chmod(0o755)
 
@@ -64,6 +73,11 @@ class FakeDocker:
         The first rule that matches a call decides; calls no rule matches exit 0.
         """
         self._add_rule(prefix, status, vanish=False)
+
+    def answer(self, *prefix):
+        """Calls whose arguments begin with `prefix` exit with 0, also when
+        the others are passed on to a real client."""
+        self._add_rule(prefix, 0, vanish=False)
 
     def vanish_after(self, *prefix):
         """The program deletes itself after a call whose arguments begin with `prefix`."""
