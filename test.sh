@@ -12,6 +12,7 @@ test_packages=(
   clang libclang-rt-14-dev    # the fuzz targets: libFuzzer and the sanitizers' runtimes
   docker.io debootstrap       # the private engine and the images of the real-container tests
   patch                       # applies the configuration check's workflow diffs
+  qemu-user-static            # runs the aarch64 images and containers of the real-container tests
 )
 ./install.sh "${test_packages[@]}"
 # The requirements of the `test` extra, without building tolve a second time.
