@@ -22,6 +22,12 @@ struct BlankValue {
 
 void subclass_freely(pybind11::handle cls, BlankValue blank);
 
+// The blank value of a type: its default value.
+template <typename T>
+T default_value() {
+  return T();
+}
+
 // Lets `cls`, a class made with built_by_new() whose __init__ is bound, be
 // subclassed as a Python class is: a subclass's __init__ may take any
 // arguments, at any depth, and builds the object by calling the base's
@@ -32,11 +38,6 @@ void subclass_freely(pybind11::handle cls, BlankValue blank);
 // base's __init__ then builds the value from its own arguments. Where the
 // class's own __init__ is the one that runs, __new__ builds from the call's
 // arguments and that __init__ has nothing left to do.
-template <typename T>
-T default_value() {
-  return T();
-}
-
 template <typename T, T (*blank)() = default_value<T>, typename... Options>
 void subclass_freely(pybind11::class_<T, Options...>& cls) {
   namespace py = pybind11;
