@@ -20,21 +20,15 @@ from n to 4n lines.
 import argparse
 import difflib
 import os
-import pathlib
 import random
 import subprocess
 import tempfile
 import time
 
-from harness import build_engine, tolve_script
-
-import tolve
+from harness import build_engine
+from template_project import WORKFLOW, TemplateProject
 
 GOAL_RATIO = 3.0
-WORKFLOW = ".github/workflows/build.yml"
-PACKAGE_DIR = pathlib.Path(tolve.__file__).parent
-VALUES = dict(name="demo", description="d", author_name="a", author_email="e",
-              license_spdx="MIT", python_version=">=3.11")
 
 
 def no_line_in_common(count):
@@ -83,43 +77,6 @@ def engine_seconds(engine, rounds, old_lines, new_lines):
     return float(out[0]), (int(out[1]), int(out[2]))
 
 
-def command_seconds(rounds, command, cwd):
-    best = float("inf")
-    for _ in range(rounds):
-        start = time.perf_counter()
-        result = subprocess.run(command, cwd=cwd, capture_output=True)
-        best = min(best, time.perf_counter() - start)
-    return best, result
-
-
-class Project:
-    """A project equal to the template, whose workflow file each shape replaces."""
-
-    def __init__(self, directory):
-        self.directory = pathlib.Path(directory)
-        (self.directory / "pyproject.toml").write_text(
-            (PACKAGE_DIR / "pyproject.toml.tpl").read_text().format(**VALUES))
-        self.rendered = (PACKAGE_DIR / "build.yml.tpl").read_text().format(project_name="demo")
-        self.workflow = self.directory / WORKFLOW
-        self.workflow.parent.mkdir(parents=True)
-        self.command = [tolve_script(), "config-diff", "--workflow"]
-
-    def seconds(self, rounds, lines):
-        self.workflow.write_text("".join(line + "\n" for line in lines))
-        seconds, result = command_seconds(rounds, self.command, self.directory)
-        if result.returncode != 1 or not result.stderr.startswith(f"--- {WORKFLOW}\n".encode()):
-            raise SystemExit(f"expected the workflow diff alone, got status {result.returncode}")
-        diff = result.stderr.decode().replace("\n\n", "\n").splitlines()
-        return seconds, changed(diff)
-
-    def start_up_seconds(self, rounds):
-        self.workflow.write_text(self.rendered)
-        seconds, result = command_seconds(rounds, self.command, self.directory)
-        if result.returncode != 0:
-            raise SystemExit(f"the template's own workflow differs: status {result.returncode}")
-        return seconds
-
-
 def report(family, rows):
     """Rows of (lines, size, tolve seconds, difflib seconds, tolve changes, difflib changes);
     the growth is shown from each size to four times it."""
@@ -152,14 +109,16 @@ def engine_family(engine, rounds, family, sizes, shape):
 def workflow_family(rounds, sizes):
     rows = []
     with tempfile.TemporaryDirectory() as directory:
-        project = Project(directory)
+        project = TemplateProject(directory)
         start_up = project.start_up_seconds(rounds)
         new_lines = project.rendered.splitlines()
         for count in sizes:
             old_lines = a_with_a_blank_every_25th(count)
             reference, diff = difflib_seconds(rounds, old_lines, new_lines, WORKFLOW,
                                               WORKFLOW + ".tpl")
-            seconds, our_changes = project.seconds(rounds, old_lines)
+            seconds, ours = project.diff_seconds(rounds, "".join(line + "\n" for line in old_lines))
+            # Each header line is followed by an empty line on output.
+            our_changes = changed(ours.replace("\n\n", "\n").splitlines())
             rows.append((f"{count}", count, seconds - start_up, reference, our_changes,
                          changed(diff)))
     print(f"(tolve config-diff --workflow less its start-up, {start_up * 1000:.1f} ms)")

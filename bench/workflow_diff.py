@@ -5,30 +5,12 @@ is start-up and the pyproject.toml check alone).
 Run with the installed package: python bench/workflow_diff.py
 """
 
-import pathlib
-import subprocess
-import sys
 import tempfile
-import time
 
-from harness import tolve_script
+from template_project import TemplateProject, command_seconds
 
-import tolve
-
-PACKAGE_DIR = pathlib.Path(tolve.__file__).parent
 LINES = 10_000
-WORKFLOW = ".github/workflows/build.yml"
-VALUES = dict(name="demo", description="d", author_name="a", author_email="e",
-              license_spdx="MIT", python_version=">=3.11")
-
-
-def best_of(runs, command, cwd):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(command, cwd=cwd, capture_output=True)
-        times.append(time.perf_counter() - start)
-    return min(times)
+ROUNDS = 10
 
 
 def workflow_text(template_lines):
@@ -40,24 +22,13 @@ def workflow_text(template_lines):
 
 
 def main():
-    template = (PACKAGE_DIR / "pyproject.toml.tpl").read_text().format(**VALUES)
-    rendered = (PACKAGE_DIR / "build.yml.tpl").read_text().format(project_name="demo")
-    tolve_command = [tolve_script(), "config-diff", "--workflow"]
     with tempfile.TemporaryDirectory() as directory:
-        project = pathlib.Path(directory)
-        (project / "pyproject.toml").write_text(template)
-        workflow = project / WORKFLOW
-        workflow.parent.mkdir(parents=True)
-        workflow.write_text(rendered)
-        same = best_of(10, tolve_command, project)
-        workflow.write_text(workflow_text(rendered.splitlines()))
-        (project / "rendered.yml").write_text(rendered)
-        check = subprocess.run(tolve_command, cwd=project, capture_output=True, text=True)
-        if check.returncode != 1 or not check.stderr.startswith(f"--- {WORKFLOW}\n"):
-            sys.exit(f"expected the workflow diff alone, got status {check.returncode}:\n"
-                     f"{check.stderr[:1000]}")
-        changed = best_of(10, tolve_command, project)
-        reference = best_of(10, ["diff", "-u", str(workflow), "rendered.yml"], project)
+        project = TemplateProject(directory)
+        same = project.start_up_seconds(ROUNDS)
+        changed, _ = project.diff_seconds(ROUNDS, workflow_text(project.rendered.splitlines()))
+        (project.directory / "rendered.yml").write_text(project.rendered)
+        gnu_diff = ["diff", "-u", str(project.workflow), "rendered.yml"]
+        reference, _ = command_seconds(ROUNDS, gnu_diff, project.directory)
     print(f"tolve config-diff --workflow, workflow equal to the template: {same * 1000:.1f} ms")
     print(f"the same with a {LINES}-line workflow with scattered changes: {changed * 1000:.1f} ms")
     print(f"GNU diff -u on those two files alone: {reference * 1000:.1f} ms")
