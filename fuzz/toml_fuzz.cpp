@@ -3,6 +3,7 @@
 #include "system/errors.h"
 #include "fuzz_input.h"
 #include "pep/errors.h"
+#include "project/package_root.h"
 #include "project/project_config.h"
 #include "project/value_text.h"
 
@@ -40,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   answer([&] { config->pyright_exclude(); });
   answer([&] { config->ruff_exclude(); });
   answer([&] { config->minimum_python_version(); });
+  answer([&] { tolve::package_root(*config); });
   return 0;
 }

@@ -14,7 +14,8 @@ void build_executable(const OsText& package, const OsText& arch, const OsText& l
                       const OsText& python, const std::optional<OsText>& setup,
                       const std::optional<OsText>& teardown, bool no_compress, bool lto) {
   release_gil([&] {
-    executable::build_executable(package, arch, libc, python, setup, teardown, no_compress, lto);
+    executable::build_executable(package, arch, libc, python, setup, teardown, no_compress, lto,
+                                 container::kFlatProject);
   });
 }
 

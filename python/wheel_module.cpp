@@ -15,7 +15,10 @@ using OptionalText = std::optional<OsText>;
 void build_manylinux_wheel(bool native, const OsText& arch, const OsText& libc,
                            const OsText& python, const OptionalText& setup,
                            const OptionalText& teardown) {
-  release_gil([&] { wheel::build_manylinux_wheel(native, arch, libc, python, setup, teardown); });
+  release_gil([&] {
+    wheel::build_manylinux_wheel(native, arch, libc, python, setup, teardown,
+                                 container::kFlatProject);
+  });
 }
 
 void test_manylinux_wheel(const OsText& arch, const OsText& libc, const OsText& python,

@@ -63,6 +63,42 @@ def test_steps_run_in_a_fixed_order_whatever_the_order_of_the_options(project, t
     assert all('manylinux-interpreters ensure "cp312-cp312"' in s for s in (pure, native))
 
 
+def set_package_root(project, setuptools_text):
+    """Adds `setuptools_text` to the project file, after the find table's header."""
+    pyproject = project / "pyproject.toml"
+    find = "[tool.setuptools.packages.find]\n"
+    text = pyproject.read_text()
+    assert find in text
+    pyproject.write_text(text.replace(find, find + setuptools_text))
+
+
+@pytest.mark.parametrize("setuptools_text", [
+    'where = ["src"]\n',
+    'where = ["./src/"]\n',
+    '[tool.setuptools]\npackage-dir = {"" = "src"}\n',
+])
+def test_a_src_layout_is_built_where_it_keeps_its_package(project, tolve, fake_docker,
+                                                          setuptools_text):
+    set_package_root(project, setuptools_text)
+    done = tolve("build", "--wheel", "--executable", cwd=project)
+    assert done.returncode == 0, done.stderr
+    wheel, executable = container_scripts(fake_docker)
+    owned = "\nfor path in dist/ *.egg-info/ src/*.egg-info/ build/; do "
+    assert owned in wheel and owned in executable
+    assert " --include-package-data=demo " in executable
+    assert " src/demo\nowner=" in executable
+
+
+def test_a_package_root_of_the_wrong_type_fails_before_any_container(project, tolve,
+                                                                     fake_docker):
+    set_package_root(project, 'where = "src"\n')
+    done = tolve("build", "--sdist", "--wheel", cwd=project)
+    assert done.returncode == 1
+    assert "sdist built successfully\n" in done.stdout
+    assert done.stderr.endswith("\nAssertionError: src\n")
+    assert fake_docker.calls() == []
+
+
 @pytest.mark.parametrize("flags, lto, compression", [
     ([], True, True),
     (["--no-lto"], False, True),

@@ -21,11 +21,13 @@ README = (ROOT / "README.md").read_text()
 LINTERS = ["ruff", "basedpyright", "dodgy", "pyroma"]
 
 # Stands in for a linter module that the environment's python runs: notes its
-# name, working directory and arguments, and passes.
+# name, working directory and arguments, and exits with the status that
+# README_LINTER_STATUS_<name> sets (passes without it).
 LINTER = """\
 import os, sys
 with open(os.environ["README_LINTER_LOG"], "a") as log:
     log.write(" ".join([{name!r}, os.getcwd(), *sys.argv[1:]]) + "\\n")
+sys.exit(int(os.environ.get("README_LINTER_STATUS_" + {name!r}, 0)))
 """
 
 # A test the user writes after `tolve init`.
@@ -61,7 +63,14 @@ def shell_commands(block):
     return commands
 
 
-SESSION = [words for words, _ in shell_commands(marked("session"))]
+SESSION = shell_commands(marked("session"))
+
+
+def command_item(command):
+    """The entry of the README's command list for `tolve <command>`."""
+    items = re.split(r"^- ", marked("commands"), flags=re.MULTILINE)[1:]
+    [item] = [item for item in items if re.match(rf"`tolve {command}\b", item)]
+    return " ".join(item.split())
 
 
 def user_env(tmp_path):
@@ -93,30 +102,31 @@ def new_project(tmp_path, env):
     """The project of the README's `tolve init` line, with a test written."""
     project = tmp_path / "project"
     project.mkdir()
-    done = run(SESSION[0], project, env)
-    assert (SESSION[0][1], done.returncode) == ("init", 0), done.stdout + done.stderr
+    init, _ = SESSION[0]
+    done = run(init, project, env)
+    assert (init[1], done.returncode) == ("init", 0), done.stdout + done.stderr
     after_init(project)
     return project
 
 
 # The outcome of each command of the session, as the README describes it.
-def check_init(words, done, project, tmp_path):
+def check_init(words, comment, done, project, tmp_path):
     name = words[words.index("--name") + 1]
     for path in ("pyproject.toml", f"{name}/__init__.py", ".github/workflows/build.yml"):
         assert (project / path).is_file(), path
 
 
-def check_requirements(words, done, project, tmp_path):
+def check_requirements(words, comment, done, project, tmp_path):
     extras = ",".join(words[2:])
     assert stand_in_calls(project / ".venv")[-1] == f"pip install --quiet --editable .[{extras}]"
 
 
-def check_test(words, done, project, tmp_path):
+def check_test(words, comment, done, project, tmp_path):
     assert "tests/test_demo.py::test_demo PASSED" in done.stdout
     assert stand_in_calls(project / ".venv")[-1] == "python -um pytest -vv tests"
 
 
-def check_lint(words, done, project, tmp_path):
+def check_lint(words, comment, done, project, tmp_path):
     steps = LINTERS + ["tolve"]
     assert done.stdout.splitlines()[-5:] == [f"{step}: PASS" for step in steps]
     linted = (tmp_path / "linted").read_text().splitlines()
@@ -124,20 +134,38 @@ def check_lint(words, done, project, tmp_path):
     assert all(line.split(" ")[1] == str(project) for line in linted)
 
 
-def check_config_diff(words, done, project, tmp_path):
+def check_config_diff(words, comment, done, project, tmp_path):
     assert (done.stdout, done.stderr) == ("", "")
 
 
-def check_build(words, done, project, tmp_path):
+def check_build(words, comment, done, project, tmp_path):
     assert words[2:] == ["--sdist"]
     assert done.stdout.endswith("sdist built successfully\n")
     assert stand_in_calls(project / ".venv")[-1] == "python -um build --sdist"
     assert (project / "dist").is_dir()
 
 
-def check_clean(words, done, project, tmp_path):
-    assert not (project / ".venv").exists() and not (project / "dist").exists()
-    assert not list(project.rglob("__pycache__"))
+def names_in(text):
+    return re.findall(r"[\w.*/]+", text)
+
+
+def before_clean(project):
+    """What the session left besides, made sure of: each cache the clean line
+    names, and compiled files in and out of __pycache__."""
+    for path in (".pytest_cache/README.md", ".ruff_cache/CACHEDIR.TAG",
+                 "demo/__pycache__/__init__.cpython-311.pyc", "tests/stray.pyc"):
+        (project / path).parent.mkdir(parents=True, exist_ok=True)
+        (project / path).touch()
+
+
+def check_clean(words, comment, done, project, tmp_path):
+    """The comment's form: "gone, ... go; kept, ... stay"."""
+    gone, kept = (names_in(part.rsplit(" ", 1)[0]) for part in comment.split(";"))
+    assert gone and kept
+    for name in gone:
+        assert not list(project.glob(f"**/{name.rstrip('/')}")), name
+    for name in kept:
+        assert (project / name).exists(), name
     for path in ("pyproject.toml", "demo/__init__.py", "tests/test_demo.py"):
         assert (project / path).is_file(), path
 
@@ -151,10 +179,12 @@ def test_the_session_runs_in_an_empty_directory(tmp_path):
     env = user_env(tmp_path)
     project = tmp_path / "project"
     project.mkdir()
-    for words in SESSION:
+    for words, comment in SESSION:
+        if words[1] == "clean":
+            before_clean(project)
         done = run(words, project, env)
         assert done.returncode == 0, f"{shlex.join(words)}\n{done.stdout}{done.stderr}"
-        OUTCOMES[words[1]](words, done, project, tmp_path)
+        OUTCOMES[words[1]](words, comment, done, project, tmp_path)
         if words[1] == "init":
             after_init(project)
 
@@ -200,6 +230,38 @@ def test_config_diff_findings_on_a_project_made_otherwise(tmp_path):
     findings = marked("config-diff")
     assert (done.stdout, done.stderr) == ("", findings)
     assert done.returncode == len(findings.splitlines())
+
+
+def test_lint_lines_are_labelled_as_the_command_list_says(tmp_path):
+    item = command_item("lint")
+    labels = re.findall(r"`([a-z]+)`", item.split("labelled", 1)[1].split(":", 1)[0])
+    assert labels == LINTERS + ["tolve"]
+    env = user_env(tmp_path)
+    project = new_project(tmp_path, env)
+    env["README_LINTER_STATUS_dodgy"] = "3"
+    done = run_tolve("lint", cwd=project, env=env)
+    assert "`FAIL (N)` with N that tool's exit status" in item
+    assert "the exit status is the number that failed" in item
+    expected = [f"{label}: FAIL (3)" if label == "dodgy" else f"{label}: PASS"
+                for label in labels]
+    assert [line for line in done.stdout.splitlines() if line in expected] == expected
+    assert done.returncode == 1
+
+
+def test_status_prepares_the_environment_and_asks_only_the_docker_client(tmp_path,
+                                                                        fake_docker):
+    item = command_item("status")
+    assert "first makes or refreshes `.venv` as `requirements` does" in item
+    env = user_env(tmp_path)
+    project = new_project(tmp_path, env)
+    done = run_tolve("status", cwd=project, env=env)
+    assert done.returncode == 0, done.stderr
+    assert stand_in_calls(project / ".venv")[-2:] == ["python -um ensurepip",
+                                                      "python -um pip install --upgrade pip"]
+    lines = done.stdout.splitlines()[-3:]
+    assert lines == ["Project: demo-0.1.0", "Docker: installed", "Venv: installed"]
+    assert all(f"`{line}`" in item for line in lines[1:])
+    assert fake_docker.calls() == [["docker", "--version"]]
 
 
 def images_named(comment):

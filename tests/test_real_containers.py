@@ -13,7 +13,8 @@ check that tolve made it.
 
 Each project directory belongs to a user and group other than the tests'
 own, as when a user's files are built by a root engine: what a container
-leaves in dist/, build/ and the egg-info at the top is theirs.
+leaves in dist/, build/ and the egg-info (at the top, or under src/ in a src
+layout) is theirs.
 """
 
 import os
@@ -209,10 +210,11 @@ def test_pure_wheel(arch, docker_engine, tmp_path):
         assert owners(project / directory) == {OWNER}, directory
 
 
-def test_src_layout_wheel(docker_engine, tmp_path):
-    """A src layout leaves its egg-info under src/, none at the top: the build
-    still succeeds and dist/ and build/ are the project's."""
-    project = new_project(tmp_path / "demo")
+def test_src_layout_builds_leave_nothing_of_root(docker_engine, tmp_path):
+    """A src layout keeps its package and its egg-info under src/: the
+    executable is compiled from there, and everything both builds left in
+    the project is the project's."""
+    project = new_project(tmp_path / "demo", {"demo/__main__.py": MAIN})
     (project / "src").mkdir()
     (project / "demo").rename(project / "src" / "demo")
     pyproject = project / "pyproject.toml"
@@ -220,15 +222,28 @@ def test_src_layout_wheel(docker_engine, tmp_path):
     find = "[tool.setuptools.packages.find]\n"
     assert find in text
     pyproject.write_text(text.replace(find, find + 'where = ["src"]\n'))
-    done = run_tolve("build", "--wheel", "--arch", HOST, cwd=project, env=docker_engine.env())
+    use_builder(docker_engine, HOST)
+    before = set(project.rglob("*"))
+    done = run_tolve("build", "--wheel", "--executable", "--arch", HOST, cwd=project,
+                     env=docker_engine.env())
     assert done.returncode == 0, done.stdout + done.stderr
-    assert done.stdout.splitlines()[-1] == f"Manylinux wheel built for {HOST}"
+    lines = done.stdout.splitlines()
+    assert f"Manylinux wheel built for {HOST}" in lines
+    assert lines[-1] == f"Executable built for {HOST}"
+
     assert (project / "src" / "demo.egg-info").is_dir()
     assert not list(project.glob("*.egg-info"))
     names, _ = tags(project / "dist" / "demo-0.1.0-py3-none-any.whl")
-    assert "demo/__init__.py" in names
-    for directory in ("dist", "build"):
-        assert owners(project / directory) == {OWNER}, directory
+    assert "demo/__init__.py" in names and "demo/__main__.py" in names
+    executable = project / "dist" / f"demo-{HOST}-cp311-cp311-glibc"
+    ran = subprocess.run([executable, "hello"], cwd=tmp_path, capture_output=True, text=True,
+                         timeout=120)
+    assert (ran.returncode, ran.stdout) == (0, "demo says hello\n")
+    # tolve itself, on the host, logs to the stand-in .venv.
+    left = {path for path in set(project.rglob("*")) - before
+            if path.relative_to(project).parts[0] != ".venv"}
+    rooted = sorted(str(path) for path in left if owner(path) != OWNER)
+    assert left and not rooted, rooted
 
 
 def test_native_wheel_is_repaired_and_replaces_the_raw_one(arch, native_build):

@@ -6,6 +6,7 @@
 #include "container/wheel.h"
 #include "local/build.h"
 #include "local/virtual_env.h"
+#include "project/package_root.h"
 #include "project/project_config.h"
 #include "project/value_text.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 void build_wheel(bool native, const Args& args, const ProjectConfig& config) {
   wheel::build_manylinux_wheel(native, args.arch, args.libc, target_python(args, config),
-                               args.setup, args.teardown);
+                               args.setup, args.teardown, package_root(config));
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ int cmd_build(const Args& args, const Parser&) {
   if (args.executable) {
     executable::build_executable(value_text(name), args.arch, args.libc,
                                  target_python(args, config), args.setup, args.teardown,
-                                 args.no_compress, /*lto=*/!args.no_lto);
+                                 args.no_compress, /*lto=*/!args.no_lto, package_root(config));
   }
   return 0;
 }

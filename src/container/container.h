@@ -35,6 +35,10 @@ inline constexpr const char* kSimpleIndexVariable = "TOLVE_SIMPLE_INDEX_URL";
 inline constexpr std::string_view kDefaultExtraIndexUrl = "file:///src/.tolve/index";
 inline constexpr std::string_view kDefaultSimpleIndexUrl = "file:///src/.tolve/index/simple";
 
+// The package root (container_scripts.h) of a flat project: its top, the
+// mounted /src itself.
+inline constexpr const char* kFlatProject = ".";
+
 // The setting's value, or the default when unset or empty.
 std::string extra_index_url();
 std::string simple_index_url();

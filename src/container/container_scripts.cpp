@@ -5,6 +5,7 @@
 
 #include "container/container.h"
 #include "system/errors.h"
+#include "text/shell_quote.h"
 
 namespace tolve::container {
 namespace {
@@ -36,12 +37,22 @@ std::string quoted_index(const std::string& url) {
 constexpr std::string_view kProjectOwner = "owner=$(stat -c '%u:%g' .)";
 
 // Gives what the container's root made in the project to its owner: an
-// editable install and a setuptools build leave *.egg-info at the top. A src
-// layout has none there and other backends leave no build/: an unmatched
-// glob stays literal, so only what exists is chowned.
-constexpr std::string_view kGiveToOwner =
-    "for path in dist/ *.egg-info/ build/; do if [ -e \"$path\" ]; then chown -R \"$owner\" "
-    "\"$path\"; fi; done";
+// editable install and a setuptools build leave *.egg-info in the package
+// root, which is the top of a flat project and also looked at there. Other
+// backends leave no build/ and no egg-info: an unmatched glob stays
+// literal, so only what exists is chowned.
+std::string give_to_owner(const std::string& package_root) {
+  std::string paths = "dist/ *.egg-info/ ";
+  if (package_root != kFlatProject) paths += shell_quote(package_root) + "/*.egg-info/ ";
+  return "for path in " + paths +
+         "build/; do if [ -e \"$path\" ]; then chown -R \"$owner\" \"$path\"; fi; done";
+}
+
+// The package as Nuitka finds it from the top of the project.
+std::string package_path(const std::string& package, const std::string& package_root) {
+  if (package_root == kFlatProject) return package;
+  return shell_quote(package_root) + "/" + package;
+}
 
 std::string joined(const std::vector<std::string>& words, std::string_view separator) {
   std::string text;
@@ -57,7 +68,8 @@ std::string joined(const std::vector<std::string>& words, std::string_view separ
 std::string wheel_build_script(bool native, const std::string& arch,
                                const std::string& python_interpreter,
                                const std::optional<std::string>& setup,
-                               const std::optional<std::string>& teardown) {
+                               const std::optional<std::string>& teardown,
+                               const std::string& package_root) {
   std::vector<std::string> flags;
   if (!native) flags.push_back("--config-setting=build_with_nuitka=false");
   const std::string arch_wheels = "dist/*_" + arch + ".whl";
@@ -74,7 +86,7 @@ std::string wheel_build_script(bool native, const std::string& arch,
       "python -m build --wheel " + joined(flags, " "),
       native ? "auditwheel repair " + arch_wheels : "",
       kProjectOwner,
-      kGiveToOwner,
+      give_to_owner(package_root),
       native ? "rm -f " + arch_wheels : "",
       native ? "mv wheelhouse/* dist/" : "",
       "rm -rf wheelhouse/",
@@ -124,7 +136,8 @@ std::vector<std::string> nuitka_flags(const std::string& package, const std::str
 std::string executable_build_script(const std::string& package, const std::string& exename,
                                     const std::vector<std::string>& flags,
                                     const std::optional<std::string>& setup,
-                                    const std::optional<std::string>& teardown) {
+                                    const std::optional<std::string>& teardown,
+                                    const std::string& package_root) {
   const std::string executable = quoted("dist/" + exename);
   return lines({
       "",
@@ -133,9 +146,10 @@ std::string executable_build_script(const std::string& package, const std::strin
       "mkdir -p build/ dist/",
       "python -m pip install   --upgrade   --root-user-action=ignore   --extra-index-url=" +
           quoted_index(extra_index_url()) + "   --editable   .",
-      "NUITKA_RESOURCE_MODE=code mold -run python -m nuitka " + joined(flags, " ") + " " + package,
+      "NUITKA_RESOURCE_MODE=code mold -run python -m nuitka " + joined(flags, " ") + " " +
+          package_path(package, package_root),
       kProjectOwner,
-      kGiveToOwner,
+      give_to_owner(package_root),
       "# Workaround " + std::string(kWorkaroundIssueUrl),
       "if [[ \"$(patchelf --print-needed " + executable + ")\" == *\"libgcc_s.so.1\"* ]]; then",
       "  patchelf --remove-needed libgcc_s.so.1 " + executable,

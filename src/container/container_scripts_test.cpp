@@ -34,24 +34,27 @@ class ScriptsTest : public testing::Test {
 };
 
 TEST_F(ScriptsTest, EmptySetupAndTeardownAreNone) {
-  EXPECT_EQ(wheel_build_script(false, "x86_64", "cp311-cp311", "", ""),
-            wheel_build_script(false, "x86_64", "cp311-cp311", std::nullopt, std::nullopt));
+  EXPECT_EQ(
+      wheel_build_script(false, "x86_64", "cp311-cp311", "", "", kFlatProject),
+      wheel_build_script(false, "x86_64", "cp311-cp311", std::nullopt, std::nullopt, kFlatProject));
   EXPECT_EQ(wheel_test_script("w.whl", "", "", std::nullopt),
             wheel_test_script("w.whl", std::nullopt, std::nullopt, std::nullopt));
-  EXPECT_EQ(executable_build_script("p", "e", {}, "", ""),
-            executable_build_script("p", "e", {}, std::nullopt, std::nullopt));
+  EXPECT_EQ(executable_build_script("p", "e", {}, "", "", kFlatProject),
+            executable_build_script("p", "e", {}, std::nullopt, std::nullopt, kFlatProject));
 }
 
 // The lines that differ between a pure and a native wheel build.
 TEST_F(ScriptsTest, WheelBuildKinds) {
-  const std::string pure = wheel_build_script(false, "aarch64", "cp311-cp311", "a\nb", "c");
+  const std::string pure =
+      wheel_build_script(false, "aarch64", "cp311-cp311", "a\nb", "c", kFlatProject);
   EXPECT_THAT(pure, HasSubstr("\ncd /src\na\nb\nrm -rf build/\n"));
   EXPECT_THAT(pure,
               HasSubstr("\npython -m build --wheel --config-setting=build_with_nuitka=false\n\n"
                         "owner=$(stat -c '%u:%g' .)\n"
                         "for path in dist/ *.egg-info/ build/; do if [ -e \"$path\" ]; then chown "
                         "-R \"$owner\" \"$path\"; fi; done\n\n\nrm -rf wheelhouse/\nc\n"));
-  const std::string native = wheel_build_script(true, "aarch64", "cp311-cp311", "", "");
+  const std::string native =
+      wheel_build_script(true, "aarch64", "cp311-cp311", "", "", kFlatProject);
   EXPECT_THAT(native, HasSubstr("\npython -m build --wheel \n"
                                 "auditwheel repair dist/*_aarch64.whl\n"
                                 "owner=$(stat -c '%u:%g' .)\n"
@@ -115,7 +118,7 @@ TEST_F(ScriptsTest, NuitkaFlags) {
 TEST_F(ScriptsTest, ExecutableBuild) {
   const std::string exename = "demo-aarch64-cp311-cp311-musl";
   auto flags = nuitka_flags("demo", exename, true, false);
-  EXPECT_EQ(executable_build_script("demo", exename, flags, std::nullopt, ""),
+  EXPECT_EQ(executable_build_script("demo", exename, flags, std::nullopt, "", kFlatProject),
             R"script(
 cd /src
 
@@ -132,27 +135,51 @@ fi
 )script");
 }
 
+// Outside a flat project the egg-info under the package root is chowned too,
+// and Nuitka is handed the package where it lies.
+TEST_F(ScriptsTest, PackageRoot) {
+  const struct {
+    std::string root, owned, package;
+  } cases[] = {
+      {"src", "dist/ *.egg-info/ src/*.egg-info/ build/", "src/demo"},
+      {"lib/python", "dist/ *.egg-info/ lib/python/*.egg-info/ build/", "lib/python/demo"},
+      {"my src", "dist/ *.egg-info/ 'my src'/*.egg-info/ build/", "'my src'/demo"},
+      {"$(id)", "dist/ *.egg-info/ '$(id)'/*.egg-info/ build/", "'$(id)'/demo"},
+  };
+  const std::vector<std::string> flags = {"--mode=onefile"};
+  for (const auto& c : cases) {
+    const std::string owned = "\nfor path in " + c.owned + "; do if [ -e \"$path\" ]; then chown";
+    EXPECT_THAT(wheel_build_script(false, "x86_64", "cp311-cp311", "", "", c.root),
+                HasSubstr(owned));
+    const std::string executable = executable_build_script("demo", "e", flags, "", "", c.root);
+    EXPECT_THAT(executable, HasSubstr(owned));
+    EXPECT_THAT(executable, HasSubstr(" --mode=onefile " + c.package + "\nowner="));
+  }
+}
+
 TEST_F(ScriptsTest, IndexSettings) {
   setenv(kExtraIndexVariable, "https://one.invalid/", 1);
   setenv(kSimpleIndexVariable, "https://two.invalid/simple", 1);
   const std::string both =
       R"(--extra-index-url="https://one.invalid/"   --extra-index-url="https://two.invalid/simple")";
-  EXPECT_THAT(wheel_build_script(true, "x86_64", "cp311-cp311", std::nullopt, std::nullopt),
-              HasSubstr(both));
+  EXPECT_THAT(
+      wheel_build_script(true, "x86_64", "cp311-cp311", std::nullopt, std::nullopt, kFlatProject),
+      HasSubstr(both));
   EXPECT_THAT(wheel_test_script("w.whl", std::nullopt, std::nullopt, std::nullopt),
               HasSubstr(both));
-  EXPECT_THAT(executable_build_script("p", "e", {}, std::nullopt, std::nullopt),
+  EXPECT_THAT(executable_build_script("p", "e", {}, std::nullopt, std::nullopt, kFlatProject),
               HasSubstr(R"(--extra-index-url="https://one.invalid/"   --editable)"));
   // An empty setting is no setting.
   setenv(kExtraIndexVariable, "", 1);
-  EXPECT_THAT(executable_build_script("p", "e", {}, std::nullopt, std::nullopt),
+  EXPECT_THAT(executable_build_script("p", "e", {}, std::nullopt, std::nullopt, kFlatProject),
               HasSubstr(R"(--extra-index-url="file:///src/.tolve/index"   --editable)"));
 }
 
 TEST_F(ScriptsTest, IndexSettingsThatLeaveTheirQuotesAreRefused) {
   for (const char* value : {"a\"b", "a\\", "$(id)", "`id`", "a\nb", "a\rb"}) {
     setenv(kExtraIndexVariable, value, 1);
-    EXPECT_THROW(executable_build_script("p", "e", {}, std::nullopt, std::nullopt), ValueError)
+    EXPECT_THROW(executable_build_script("p", "e", {}, std::nullopt, std::nullopt, kFlatProject),
+                 ValueError)
         << value;
     unsetenv(kExtraIndexVariable);
     setenv(kSimpleIndexVariable, value, 1);

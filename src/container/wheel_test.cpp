@@ -55,7 +55,10 @@ TEST_F(DockerTest, MissingDockerEndsTheProcess) {
   setenv("FAKE_DOCKER_FAIL", "--version", 1);
   touch("dist/a.whl");
   const std::function<void()> operations[] = {
-      [] { build_manylinux_wheel(true, "x86_64", "glibc", "3.11", std::nullopt, std::nullopt); },
+      [] {
+        build_manylinux_wheel(true, "x86_64", "glibc", "3.11", std::nullopt, std::nullopt,
+                              container::kFlatProject);
+      },
       [] { test_manylinux_wheel("x86_64", "glibc", "3.11", std::nullopt, std::nullopt, {}); },
   };
   for (const auto& operation : operations) {
@@ -75,7 +78,8 @@ TEST_F(DockerTest, MissingDockerEndsTheProcess) {
 
 TEST_F(DockerTest, BuildRunsTheContainer) {
   CaptureStdout();
-  build_manylinux_wheel(false, foreign(), "musl", "3.12", std::nullopt, std::nullopt);
+  build_manylinux_wheel(false, foreign(), "musl", "3.12", std::nullopt, std::nullopt,
+                        container::kFlatProject);
   EXPECT_EQ(GetCapturedStdout(), "Building manylinux wheel for " + foreign() +
                                      " (musl) with Python 3.12...\nManylinux wheel built for " +
                                      foreign() + "\n");

@@ -41,15 +41,9 @@ std::string_view type_name(const TomlValue& value) {
   }
 }
 
-const TomlValue* find(const TomlValue& table, const std::string& key) {
-  const auto& entries = table.as_table();
-  auto it = entries.find(key);
-  return it == entries.end() ? nullptr : &it->second;
-}
-
 // The table a key of `outer` holds, or no table when the key is absent.
 const TomlValue* find_table(const TomlValue& outer, const std::string& key) {
-  const auto* value = find(outer, key);
+  const auto* value = find_entry(outer, key);
   if (value && !value->is_table()) {
     throw NotATable(fmt::format("'{}' is a {}, not a table", key, type_name(*value)));
   }
@@ -60,9 +54,14 @@ const TomlValue* find_table(const TomlValue& outer, const std::string& key) {
 const TomlValue* find_tool_table(const TomlValue& data, const std::string& key) {
   const auto* tool = find_table(data, "tool");
   if (!tool) return nullptr;
-  const auto* value = find(*tool, key);
+  const auto* value = find_entry(*tool, key);
   if (value && !value->is_table()) throw WrongValueType(*value);
   return value;
+}
+
+TomlValue tool_table_or_empty(const TomlValue& data, const std::string& key) {
+  const auto* table = find_tool_table(data, key);
+  return table ? *table : TomlValue(TomlTable{});
 }
 
 std::optional<TomlValue> optional_copy(const TomlValue* value) {
@@ -91,7 +90,7 @@ bool is_false(const TomlValue& value) {
 }
 
 std::optional<TomlValue> author_part(const TomlValue& entry, const std::string& key) {
-  return optional_copy(find(entry, key));
+  return optional_copy(find_entry(entry, key));
 }
 
 }  // namespace
@@ -111,7 +110,7 @@ ProjectConfig ProjectConfig::from_bytes(std::string_view bytes) {
 std::optional<TomlValue> ProjectConfig::project_value(const std::string& key) const {
   const auto* project = find_table(data_, "project");
   if (!project) return std::nullopt;
-  return optional_copy(find(*project, key));
+  return optional_copy(find_entry(*project, key));
 }
 
 std::optional<TomlValue> ProjectConfig::name() const { return project_value("name"); }
@@ -139,16 +138,15 @@ std::optional<std::vector<Author>> ProjectConfig::authors() const {
 std::optional<std::string> ProjectConfig::version() const {
   const auto* project = find_table(data_, "project");
   if (!project) return std::nullopt;
-  const auto* version = find(*project, "version");
+  const auto* version = find_entry(*project, "version");
   if (!version) throw MissingKey("version");
   if (!version->is_string()) throw WrongValueType(*version);
   return version->as_string().str;
 }
 
-TomlValue ProjectConfig::tolve() const {
-  const auto* tolve = find_tool_table(data_, "tolve");
-  return tolve ? *tolve : TomlValue(TomlTable{});
-}
+TomlValue ProjectConfig::tolve() const { return tool_table_or_empty(data_, "tolve"); }
+
+TomlValue ProjectConfig::setuptools() const { return tool_table_or_empty(data_, "setuptools"); }
 
 std::optional<TomlValue> ProjectConfig::extras() const {
   return project_value("optional-dependencies");
@@ -156,7 +154,7 @@ std::optional<TomlValue> ProjectConfig::extras() const {
 
 TomlValue ProjectConfig::build_system_requires() const {
   const auto* build_system = find_table(data_, "build-system");
-  const auto* requirements = build_system ? find(*build_system, "requires") : nullptr;
+  const auto* requirements = build_system ? find_entry(*build_system, "requires") : nullptr;
   if (!requirements || is_false(*requirements)) return TomlArray{};
   return *requirements;
 }
@@ -164,26 +162,26 @@ TomlValue ProjectConfig::build_system_requires() const {
 std::optional<TomlValue> ProjectConfig::build_backend() const {
   const auto* build_system = find_table(data_, "build-system");
   if (!build_system) return std::nullopt;
-  return optional_copy(find(*build_system, "build-backend"));
+  return optional_copy(find_entry(*build_system, "build-backend"));
 }
 
 std::optional<TomlValue> ProjectConfig::pyright_exclude() const {
   const auto* pyright = find_tool_table(data_, "pyright");
   if (!pyright) return std::nullopt;
-  return optional_copy(find(*pyright, "exclude"));
+  return optional_copy(find_entry(*pyright, "exclude"));
 }
 
 std::optional<TomlValue> ProjectConfig::ruff_exclude() const {
   const auto* ruff = find_tool_table(data_, "ruff");
   if (!ruff) return std::nullopt;
-  return optional_copy(find(*ruff, "exclude"));
+  return optional_copy(find_entry(*ruff, "exclude"));
 }
 
 std::optional<TomlValue> ProjectConfig::requires_python() const {
-  const auto* project = find(data_, "project");
+  const auto* project = find_entry(data_, "project");
   if (!project) return std::nullopt;
   if (!project->is_table()) throw WrongValueType(*project);
-  return optional_copy(find(*project, "requires-python"));
+  return optional_copy(find_entry(*project, "requires-python"));
 }
 
 std::string ProjectConfig::minimum_python_version() const {

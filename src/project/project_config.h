@@ -43,6 +43,7 @@ class ProjectConfig {
   std::optional<std::vector<Author>> authors() const;
   std::optional<std::string> version() const;
   TomlValue tolve() const;                  // always a table
+  TomlValue setuptools() const;             // always a table
   std::optional<TomlValue> extras() const;  // a table of extra name to requirement texts
   TomlValue build_system_requires() const;  // always an array
   std::optional<TomlValue> build_backend() const;

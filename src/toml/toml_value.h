@@ -3,6 +3,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include <string>
 #include <toml.hpp>
 
 namespace tolve {
@@ -10,5 +11,12 @@ namespace tolve {
 using TomlValue = toml::basic_value<toml::discard_comments, tsl::ordered_map, std::vector>;
 using TomlTable = TomlValue::table_type;
 using TomlArray = TomlValue::array_type;
+
+// The value of `key` in the table `table`, or none when the key is absent.
+inline const TomlValue* find_entry(const TomlValue& table, const std::string& key) {
+  const TomlTable& entries = table.as_table();
+  auto found = entries.find(key);
+  return found == entries.end() ? nullptr : &found->second;
+}
 
 }  // namespace tolve
