@@ -37,6 +37,13 @@ std::string read(const fs::path& path) {
 
 void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
+// One value of init's, and the message of the error it is to make.
+struct ValueCase {
+  std::optional<std::string> Args::*field = nullptr;
+  std::string value;
+  std::string message;
+};
+
 // Where the shipped template holds each value, with a CRLF line end and
 // doubled braces that reading and rendering turn into plain text.
 constexpr const char* kProjectTemplate =
@@ -72,7 +79,13 @@ class InitTest : public testing::Test {
     args_.license = "MIT";
   }
   const fs::path& root() const { return scratch_.path(); }
-  int init() { return cmd_init(args_, FakeParser({root() / "package", "0"})); }
+  int init() { return init_with({}); }
+  // With one value changed, the others as set up.
+  int init_with(const ValueCase& change) {
+    Args args = args_;
+    if (change.field) args.*change.field = change.value;
+    return cmd_init(args, FakeParser({root() / "package", "0"}));
+  }
 
   ScratchDir scratch_{"init_command_test"};
   Args args_;
@@ -176,11 +189,7 @@ TEST_F(InitTest, FailingRenderMakesNothing) {
 // Values go into the project file as they are; one that changes the TOML
 // would leave a project tolve cannot read, or one that reads otherwise.
 TEST_F(InitTest, ValueThatDoesNotReadBackFromTheProjectFileIsRefused) {
-  const struct {
-    std::optional<std::string> Args::*field;
-    std::string value;
-    std::string message;
-  } cases[] = {
+  const ValueCase cases[] = {
       {&Args::description, "say \"hi\"",
        "Description 'say \"hi\"' makes pyproject.toml invalid TOML: "},
       {&Args::author_name, "a\nb", "Author name 'a\\nb' makes pyproject.toml invalid TOML: "},
@@ -193,10 +202,8 @@ TEST_F(InitTest, ValueThatDoesNotReadBackFromTheProjectFileIsRefused) {
        "Author name 'x\", extra = \"y' would read back from pyproject.toml as 'x'"},
   };
   for (const auto& c : cases) {
-    Args args = args_;
-    args.*c.field = c.value;
     try {
-      cmd_init(args, FakeParser({root() / "package", "0"}));
+      init_with(c);
       ADD_FAILURE() << "no error for " << c.value;
     } catch (const ValueError& e) {
       EXPECT_TRUE(std::string(e.what()).starts_with(c.message)) << e.what();
@@ -293,11 +300,7 @@ TEST_F(InitTest, NameOfTheProjectFileFailsAndLeavesNothing) {
 // Python's encoder fails on the surrogate escapes that stand for them, and
 // before anything is made.
 TEST_F(InitTest, ValueThatIsNoUtf8IsRefusedBeforeAnythingIsMade) {
-  const struct {
-    std::optional<std::string> Args::*field;
-    std::string value;
-    std::string message;
-  } cases[] = {
+  const ValueCase cases[] = {
       {&Args::name, "bad\xffname",
        "'utf-8' codec can't encode character '\\udcff' in position 3: surrogates not allowed"},
       {&Args::description, "d\xfe",
@@ -310,10 +313,8 @@ TEST_F(InitTest, ValueThatIsNoUtf8IsRefusedBeforeAnythingIsMade) {
        "'utf-8' codec can't encode character '\\udc80' in position 3: surrogates not allowed"},
   };
   for (const auto& c : cases) {
-    Args args = args_;
-    args.*c.field = c.value;
     try {
-      cmd_init(args, FakeParser({root() / "package", "0"}));
+      init_with(c);
       ADD_FAILURE() << "no error for " << testing::PrintToString(c.value);
     } catch (const UnicodeEncodeError& e) {
       EXPECT_EQ(e.what(), c.message);
