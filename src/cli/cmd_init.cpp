@@ -71,7 +71,8 @@ void make_skeleton(const Skeleton& skeleton) {
   if (!entry_exists(skeleton.package_dir / "__init__.py"))
     created.create_file(skeleton.package_dir / "__init__.py", "");
   created.make_directories(kWorkflows);
-  if (skeleton.workflow_file) created.create_file(kWorkflows / "build.yml", *skeleton.workflow_file);
+  if (skeleton.workflow_file)
+    created.create_file(kWorkflows / "build.yml", *skeleton.workflow_file);
   created.keep();
 }
 
