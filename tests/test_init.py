@@ -96,6 +96,64 @@ def test_value_that_is_no_utf8_is_python_s_own_encoder_error(tmp_path, monkeypat
         ("utf-8", "caf\u00e9\udcff", 4, 5, "surrogates not allowed")
 
 
+@pytest.mark.parametrize("name", ["../escaped", "bad name!", "a/b", "demo.", "_demo", "demo\n"])
+def test_name_that_is_no_project_name_is_refused_and_nothing_is_made(tolve, tmp_path, name):
+    project = tmp_path / "project"
+    project.mkdir()
+    out = tolve("init", *options(name=name), cwd=project)
+    assert out.returncode == 1
+    assert out.stderr.endswith(
+        f"\nValueError: Invalid project name {name!r}: use ASCII letters and digits, "
+        "with '.', '_' and '-' only between them\n"), out.stderr
+    assert [p.name for p in tmp_path.rglob("*")] == ["project"]
+
+
+@pytest.mark.parametrize("values, message", [
+    ({"description": 'say "hi"'},
+     "Description 'say \"hi\"' makes pyproject.toml invalid TOML: "),
+    ({"author_name": "C:\\Users\\ann"},
+     "Author name 'C:\\\\Users\\\\ann' makes pyproject.toml invalid TOML: "),
+    ({"license": "MIT\nname = \"x\""},
+     "License 'MIT\\nname = \"x\"' makes pyproject.toml invalid TOML: "),
+    ({"author_email": "a\\u0040b"},
+     "Author email 'a\\\\u0040b' would read back from pyproject.toml as 'a@b'"),
+])
+def test_value_that_does_not_read_back_from_the_project_file_is_refused(
+        tolve, tmp_path, values, message):
+    out = tolve("init", *options(**values), cwd=tmp_path)
+    assert out.returncode == 1
+    assert f"\nValueError: {message}" in out.stderr, out.stderr
+    assert list(tmp_path.iterdir()) == []
+
+
+# What init accepts, the other commands read: config-diff finds the project
+# as the template makes it, and the project file holds the values as given.
+@pytest.mark.parametrize("values", [
+    {"name": "my-demo"},
+    {"name": "A.b_c-1", "description": "it's {braces}\tand caf\u00e9", "author_name": "Zo\u00eb"},
+])
+def test_accepted_values_make_a_project_the_commands_read(tolve, tmp_path, values):
+    assert tolve("init", *options(**values), cwd=tmp_path).returncode == 0
+    assert (tmp_path / values["name"] / "__init__.py").is_file()
+    out = tolve("config-diff", "--workflow", cwd=tmp_path)
+    assert (out.returncode, out.stderr) == (0, "")
+    from tolve.config import ProjectConfig
+    config = ProjectConfig(tmp_path / "pyproject.toml")
+    expected = {**{k[2:].replace("-", "_"): v for k, v in VALUES.items()}, **values}
+    assert (config.name, config.description, config.authors[0], config.license) == (
+        expected["name"], expected["description"],
+        (expected["author_name"], expected["author_email"]), expected["license"])
+
+
+@pytest.mark.parametrize("blocker", ["demo", ".github"])
+def test_file_in_the_way_fails_before_anything_is_made(tolve, tmp_path, blocker):
+    (tmp_path / blocker).write_text("mine\n")
+    out = tolve("init", *options(), cwd=tmp_path)
+    assert out.returncode == 1
+    assert out.stderr.endswith(f"\nFileExistsError: [Errno 17] File exists: '{blocker}'\n")
+    assert tree(tmp_path) == {blocker: b"mine\n"}
+
+
 @pytest.fixture
 def small_disk(tmp_path):
     """A file system of four pages, mounted for the test (as root only), and
@@ -125,19 +183,20 @@ def fill(disk, leave):
 
 
 # The project file and the workflow file take a page each, the package's
-# empty module and the directories none.
-@pytest.mark.parametrize("free_pages, failing, made", [
-    (0, "pyproject.toml", []),
-    (1, ".github/workflows/build.yml", ["demo/__init__.py", "pyproject.toml"]),
+# empty module and the directories none: with one page free, the workflow
+# file is the one that fails, and what was made before it goes again.
+@pytest.mark.parametrize("free_pages, failing", [
+    (0, "pyproject.toml"),
+    (1, ".github/workflows/build.yml"),
 ])
-def test_full_disk_leaves_no_partial_file_and_a_second_run_completes(
-        tolve, tmp_path, small_disk, free_pages, failing, made):
+def test_full_disk_leaves_nothing_and_a_second_run_completes(
+        tolve, tmp_path, small_disk, free_pages, failing):
     disk, page = small_disk
     filler = fill(disk, free_pages * page)
     out = tolve("init", *options(), cwd=disk)
     assert out.returncode == 1
     assert out.stderr.endswith(f"\nOSError: [Errno 28] No space left on device: '{failing}'\n")
-    assert sorted(tree(disk)) == sorted(["filler", *made])
+    assert [p.name for p in disk.iterdir()] == ["filler"]
     filler.unlink()
     assert tolve("init", *options(), cwd=disk).returncode == 0
     reference = tmp_path / "reference"
@@ -153,7 +212,7 @@ def spawn(tmp_path, *args):
 
 def test_prompts_in_order_on_a_terminal(tmp_path):
     child = spawn(tmp_path)
-    answers = ["demo", " spaced  desc ", "", "ann@example.org", "MIT"]
+    answers = ["demo", " spaced  desc ", "Ann", "ann@example.org", "MIT"]
     for prompt, answer in zip(PROMPTS, answers):
         child.expect_exact(prompt)
         child.sendline(answer)
@@ -161,9 +220,9 @@ def test_prompts_in_order_on_a_terminal(tmp_path):
     child.close()
     assert child.exitstatus == 0
     text = (tmp_path / "pyproject.toml").read_text()
-    # Typed lines are taken as they are: nothing trimmed, an empty line is a value.
+    # Typed lines are taken as they are: nothing trimmed.
     assert 'description = " spaced  desc "' in text
-    assert 'name = "", email = "ann@example.org"' in text
+    assert 'name = "Ann", email = "ann@example.org"' in text
 
 
 def test_only_values_not_given_are_prompted_for(tmp_path):
@@ -201,15 +260,23 @@ def test_ctrl_c_at_a_prompt_ends_the_run_and_creates_nothing(tmp_path):
     assert list(tmp_path.iterdir()) == []
 
 
-def test_empty_name_typed_fails_after_writing_the_project_file(tmp_path):
-    child = spawn(tmp_path, *options(name=None))
-    child.expect_exact(PROMPTS[0])
-    child.sendline("")
+# An empty answer is a missing value, as an empty option is: every prompt
+# is still shown, then the usage, and nothing is made.
+@pytest.mark.parametrize("answers", [
+    ["", "", "", "", ""],
+    ["demo", "A demo", "", "ann@example.org", "MIT"],
+], ids=["all-empty", "author-empty"])
+def test_empty_answer_at_a_prompt_prints_usage_and_creates_nothing(tmp_path, answers):
+    child = spawn(tmp_path)
+    for prompt, answer in zip(PROMPTS, answers):
+        child.expect_exact(prompt)
+        child.sendline(answer)
     child.expect(pexpect.EOF)
     child.close()
     assert child.exitstatus == 1
-    assert "FileNotFoundError" in child.before
-    assert [p.name for p in tmp_path.iterdir()] == ["pyproject.toml"]
+    # The terminal echoes the answers and ends lines with "\r\n".
+    assert child.before.replace("\r\n", "\n").endswith(top_usage())
+    assert list(tmp_path.iterdir()) == []
 
 
 def test_get_arg_prompts_on_a_terminal(tmp_path):

@@ -21,6 +21,10 @@ constexpr std::array<char, 256> kCanonicalByte = [] {
 
 char canonical_byte(char c) { return kCanonicalByte[static_cast<unsigned char>(c)]; }
 
+bool is_ascii_alnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 }  // namespace
 
 bool is_canonical_ascii_name(std::string_view name) {
@@ -31,6 +35,13 @@ bool is_canonical_ascii_name(std::string_view name) {
     previous = c;
   }
   return !changed;
+}
+
+bool is_valid_name(std::string_view name) {
+  if (name.empty() || !is_ascii_alnum(name.front()) || !is_ascii_alnum(name.back())) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return is_ascii_alnum(c) || c == '.' || c == '_' || c == '-';
+  });
 }
 
 std::size_t canonicalize_ascii_name(std::string_view name, char* out) {

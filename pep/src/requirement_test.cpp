@@ -241,5 +241,17 @@ TEST(CanonicalizeName, TellsANameAlreadyCanonical) {
   }
 }
 
+// Stricter than the requirement grammar, which reads "foo_" as a name.
+TEST(ValidName, AcceptsLettersDigitsAndInnerSeparatorsOnly) {
+  for (std::string_view name : {"a", "Z9", "my-demo", "A.b_c-1", "a--b", "a._-b"}) {
+    EXPECT_TRUE(is_valid_name(name)) << name;
+  }
+  for (std::string_view name : std::initializer_list<std::string_view>{
+           "", "-a", "a-", "_a", "a_", ".a", "a.", "../escaped", "a/b", "bad name!", "a b",
+        "demo\n", "caf\xc3\xa9", std::string_view("a\0b", 3), "a\"b"}) {
+    EXPECT_FALSE(is_valid_name(name)) << testing::PrintToString(std::string(name));
+  }
+}
+
 }  // namespace
 }  // namespace pep

@@ -1,13 +1,15 @@
 // `tolve init`: the skeleton of a new project, never replacing what exists.
-#include <cerrno>
+// A run makes all of it or nothing: what can be checked is checked before
+// anything is made, and a step that still fails takes away what the run made.
 #include <filesystem>
+#include <optional>
 
 #include "cli/commands.h"
+#include "cli/new_project.h"
 #include "cli/prompt.h"
 #include "project/template.h"
 #include "system/console.h"
-#include "system/errors.h"
-#include "system/file_text.h"
+#include "system/created_entries.h"
 
 namespace tolve {
 namespace {
@@ -20,39 +22,58 @@ bool entry_exists(const fs::path& path) {
   return fs::exists(path, error);
 }
 
-// Fails as a Python user expects: FileNotFoundError for an empty path,
-// FileExistsError for something other than a directory in the way.
-void make_directories(const fs::path& path) {
-  if (path.empty()) throw OsError(ENOENT, path);
-  std::error_code error;
-  if (fs::exists(path, error) && !fs::is_directory(path, error)) throw OsError(EEXIST, path);
-  fs::create_directories(path, error);
-  if (error) throw OsError(error.value(), path);
-}
-
-struct InitValues {
-  std::string name, description, author_name, author_email, license_spdx;
-};
-
-// The files are UTF-8 text, so a value holding bytes that are no UTF-8 is
-// refused before anything is created, rather than half way through.
-void check_encodable(const InitValues& values) {
-  for (const auto* value : {&values.name, &values.description, &values.author_name,
-                            &values.author_email, &values.license_spdx}) {
-    check_utf8_encodable(*value);
-  }
-}
+bool is_missing(const std::optional<std::string>& value) { return !value || value->empty(); }
 
 // All five are asked for before any is checked, so a person at the terminal
-// is prompted for each in turn.
-std::optional<InitValues> get_values(const Args& args) {
+// is prompted for each in turn. An empty answer is as good as none: it
+// would make a project without a name, or one with holes in its metadata.
+std::optional<NewProject> get_values(const Args& args) {
   auto name = get_arg(args.name, "Project name: ");
   auto description = get_arg(args.description, "Description: ");
   auto author_name = get_arg(args.author_name, "Author name: ");
   auto author_email = get_arg(args.author_email, "Author email: ");
   auto license_spdx = get_arg(args.license, "License spdx identifier: ");
-  if (!name || !description || !author_name || !author_email || !license_spdx) return std::nullopt;
-  return InitValues{*name, *description, *author_name, *author_email, *license_spdx};
+  for (const auto* value : {&name, &description, &author_name, &author_email, &license_spdx}) {
+    if (is_missing(*value)) return std::nullopt;
+  }
+  return NewProject{*name, *description, *author_name, *author_email, *license_spdx};
+}
+
+const fs::path kWorkflows = fs::path(".github") / "workflows";
+
+// The texts of the files to make, none for one that exists already.
+struct Skeleton {
+  fs::path package_dir;
+  std::optional<std::string> project_file, workflow_file;
+};
+
+// Every check that needs nothing made is done here, before anything is.
+Skeleton plan_skeleton(const NewProject& project, const Package& package) {
+  check_new_project(project);
+  Skeleton skeleton{project.name, std::nullopt, std::nullopt};
+  check_directory_room(skeleton.package_dir);
+  check_directory_room(kWorkflows);
+  if (!entry_exists("pyproject.toml")) {
+    skeleton.project_file =
+        render_project_file(read_template(package, "pyproject.toml.tpl"), project);
+  }
+  if (!entry_exists(kWorkflows / "build.yml")) {
+    skeleton.workflow_file = render_template(read_template(package, "build.yml.tpl"),
+                                             {{"project_name", project.name}});
+  }
+  return skeleton;
+}
+
+void make_skeleton(const Skeleton& skeleton) {
+  CreatedEntries created;
+  if (skeleton.project_file) created.create_file("pyproject.toml", *skeleton.project_file);
+  created.make_directories(skeleton.package_dir);
+  if (!entry_exists(skeleton.package_dir / "__init__.py"))
+    created.create_file(skeleton.package_dir / "__init__.py", "");
+  created.make_directories(kWorkflows);
+  if (skeleton.workflow_file)
+    created.create_file(kWorkflows / "build.yml", *skeleton.workflow_file);
+  created.keep();
 }
 
 }  // namespace
@@ -63,31 +84,7 @@ int cmd_init(const Args& args, const Parser& parser) {
     console::out(parser.usage());
     return 1;
   }
-  check_encodable(*values);
-  const Package& package = parser.package();
-  if (!entry_exists("pyproject.toml")) {
-    const auto text = read_template(package, "pyproject.toml.tpl");
-    create_file("pyproject.toml", [&] {
-      return render_template(text, {{"name", values->name},
-                                    {"description", values->description},
-                                    {"author_name", values->author_name},
-                                    {"author_email", values->author_email},
-                                    {"license_spdx", values->license_spdx},
-                                    {"python_version", ">=3.11"}});
-    });
-  }
-  const fs::path package_dir = values->name;
-  make_directories(package_dir);
-  if (!entry_exists(package_dir / "__init__.py"))
-    create_file(package_dir / "__init__.py", [] { return ""; });
-  const fs::path workflows = fs::path(".github") / "workflows";
-  make_directories(workflows);
-  if (!entry_exists(workflows / "build.yml")) {
-    const auto text = read_template(package, "build.yml.tpl");
-    create_file(workflows / "build.yml", [&] {
-      return render_template(text, {{"project_name", values->name}});
-    });
-  }
+  make_skeleton(plan_skeleton(*values, parser.package()));
   return 0;
 }
 

@@ -18,6 +18,11 @@ std::string canonicalize_name(std::string_view name);
 // Whether a name all in ASCII is its own canonical form.
 bool is_canonical_ascii_name(std::string_view name);
 
+// Whether `name` is a valid project name by the rule of the core metadata:
+// ASCII letters and digits, with ".", "_" and "-" only between them. The
+// requirement grammar is looser (it takes "foo_"), so this is its own check.
+bool is_valid_name(std::string_view name);
+
 // The canonical form of a name all in ASCII, written to `out`, which has room for
 // `name.size()` bytes (the canonical form is never longer); returns its length.
 std::size_t canonicalize_ascii_name(std::string_view name, char* out);
