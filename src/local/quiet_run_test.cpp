@@ -1,8 +1,17 @@
-// Off a terminal; the spinner's terminal bytes are checked on a real
-// pseudo-terminal by the Python suite.
+// Mostly off a terminal; the spinner's terminal bytes are checked on a real
+// pseudo-terminal by the Python suite. What an interruption leaves on the
+// terminal is checked here, where the moment its error leaves the spinner,
+// before any caller flushes, can be caught.
 #include "local/quiet_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stop_token>
 
 #include "system/errors.h"
 
@@ -122,6 +131,62 @@ TEST(Spinner, WithoutQuietAFailureIsOnlyReturned) {
 TEST(Spinner, MissingProgramPropagates) {
   shown_by(
       [] { EXPECT_THROW(spinner("Step", {"no-such-program-anywhere"}, true), ProgramNotFound); });
+}
+
+// A pseudo-terminal in place of standard output while the object lives.
+class TerminalAsStdout {
+ public:
+  TerminalAsStdout() {
+    terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0) {
+      throw OsError(errno, "posix_openpt");
+    }
+    const int screen_side = ::open(::ptsname(terminal_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (screen_side < 0) throw OsError(errno, "ptsname");
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    ::dup2(screen_side, STDOUT_FILENO);
+    ::close(screen_side);
+  }
+  TerminalAsStdout(const TerminalAsStdout&) = delete;
+  TerminalAsStdout& operator=(const TerminalAsStdout&) = delete;
+  ~TerminalAsStdout() {
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    ::close(terminal_);
+  }
+
+  // What the terminal received, read until it ends with `end`. The terminal
+  // passes bytes on asynchronously, so this waits for them; bytes that stay
+  // in this process's buffer never come, and the wait ends after a while.
+  std::string received_through(std::string_view end) {
+    std::string text;
+    pollfd ready{.fd = terminal_, .events = POLLIN, .revents = 0};
+    char buffer[4096];
+    while (!text.ends_with(end) && ::poll(&ready, 1, 5000) > 0) {
+      const auto count = ::read(terminal_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
+  }
+
+ private:
+  int terminal_;
+  int saved_;
+};
+
+// Ctrl-C during the spin: the line is cleared on the terminal by the time
+// the error leaves, while the child may still be within its grace (stopping
+// it can take a while), not only when a caller next flushes.
+TEST(Spinner, InterruptionLeavesTheLineClearedOnTheTerminal) {
+  std::stop_source interrupt;
+  interrupt.request_stop();
+  process::StopScope scope(interrupt.get_token());
+  TerminalAsStdout terminal;
+  EXPECT_THROW(spinner("Step", sh("exec sleep 30")), process::Stopped);
+  EXPECT_EQ(terminal.received_through("\x1b[2K"), "Step: [⠋]\r\x1b[2K");
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST_F(InstalledVersionTest, NamesThatNormaliseAlikeMatch) {
   const std::pair<std::string, std::string> cases[] = {
       {"Zope-1.0.dist-info", "zope"},
       {"\xE2\x84\xAA-1.0.dist-info", "k"},  // KELVIN SIGN, whose lower case is "k"
+      {"\xE2\x84\xAA" "elvin-1.0.dist-info", "kelvin"},  // and the letters after it stay
       {"foo..bar-1.0.dist-info", "foo_bar"},
       {"Foo._Bar-1.0.egg-info", "foo_bar"},
   };

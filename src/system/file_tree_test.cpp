@@ -213,6 +213,11 @@ TEST_F(FileTreeTest, MatchingNamesLetsTheStarMatchALeadingDot) {
   EXPECT_THAT(matching_names("x", "*.pyc"), UnorderedElementsAre("a.pyc", ".b.pyc"));
 }
 
+// The directory a clean-up looks into may be gone, taken by another one.
+TEST_F(FileTreeTest, MatchingNamesInADirectoryThatIsGoneAreNone) {
+  EXPECT_THAT(matching_names("missing", "*.pyc"), ElementsAre());
+}
+
 TEST_F(FileTreeTest, WalkVisitsParentsFirstIncludingHiddenButNotLinkedDirectories) {
   fs::create_directories("a/b");
   fs::create_directories(".hidden/c");
@@ -239,6 +244,19 @@ TEST_F(FileTreeTest, WalkListsADirectoryOnlyAfterItsVisit) {
     if (dir == "a") fs::remove_all("a/gone");
   });
   EXPECT_THAT(seen, ElementsAre(".", "a"));
+}
+
+// Listed, then removed before its own listing (by the visit here, by another
+// clean-up in a race): it is passed over, and the walk goes on to the rest.
+TEST_F(FileTreeTest, WalkPassesOverADirectoryGoneBeforeItsListing) {
+  fs::create_directories("a/inner");
+  fs::create_directories("b/inner");
+  std::vector<std::string> seen;
+  walk_directories(".", [&](const fs::path& dir) {
+    seen.push_back(dir.string());
+    if (dir == "a" || dir == "b") fs::remove_all(dir);
+  });
+  EXPECT_THAT(seen, UnorderedElementsAre(".", "a", "b"));
 }
 
 TEST_F(FileTreeTest, WalkPassesOverADirectoryItMayNotRead) {
