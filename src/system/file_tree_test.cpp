@@ -73,7 +73,9 @@ TEST_F(FileTreeTest, RemoveTreePassesOverWhatAnotherRemovalTakesFirst) {
     auto other = std::async(std::launch::async, remove);
     const auto results = {remove(), other.get()};
     for (const auto& failure : results) {
-      if (failure) EXPECT_EQ(*failure, std::pair(ENOENT, std::string("tree")));
+      if (failure) {
+        EXPECT_EQ(*failure, std::pair(ENOENT, std::string("tree")));
+      }
     }
     ASSERT_FALSE(fs::exists("tree"));
   }
