@@ -111,6 +111,9 @@ class Matcher {
         max_cost_(cost_limit(a.size() + b.size())),
         partner_(a.size(), kUnpaired) {}
 
+  // The element comparisons made so far: the measure of the search's work.
+  std::size_t comparisons() const { return comparisons_; }
+
   // The kept pairs; nothing when a stretch is too costly and the search gives up.
   // Stretches wait on a stack of their own, so a long chain of cut stretches
   // costs memory, not call depth.
@@ -140,11 +143,16 @@ class Matcher {
 
   void keep(Index i, Index j) { partner_[i] = static_cast<std::size_t>(j); }
 
+  bool same(Index i, Index j) {
+    ++comparisons_;
+    return a_[i] == b_[j];
+  }
+
   // Keeps the equal elements at the start and at the end of the stretch and
   // narrows it to what lies between them.
   void keep_common_ends(Stretch& s) {
-    while (s.a_lo < s.a_hi && s.b_lo < s.b_hi && a_[s.a_lo] == b_[s.b_lo]) keep(s.a_lo++, s.b_lo++);
-    while (s.a_lo < s.a_hi && s.b_lo < s.b_hi && a_[s.a_hi - 1] == b_[s.b_hi - 1]) {
+    while (s.a_lo < s.a_hi && s.b_lo < s.b_hi && same(s.a_lo, s.b_lo)) keep(s.a_lo++, s.b_lo++);
+    while (s.a_lo < s.a_hi && s.b_lo < s.b_hi && same(s.a_hi - 1, s.b_hi - 1)) {
       keep(--s.a_hi, --s.b_hi);
     }
   }
@@ -158,10 +166,8 @@ class Matcher {
     const Index n = s.a_hi - s.a_lo, m = s.b_hi - s.b_lo, delta = n - m;
     const Index reach = std::min((n + m + 1) / 2, max_cost_);
     const bool odd = delta % 2 != 0;
-    auto forward_equal = [&](Index x, Index y) { return a_[s.a_lo + x] == b_[s.b_lo + y]; };
-    auto backward_equal = [&](Index x, Index y) {
-      return a_[s.a_hi - 1 - x] == b_[s.b_hi - 1 - y];
-    };
+    auto forward_equal = [&](Index x, Index y) { return same(s.a_lo + x, s.b_lo + y); };
+    auto backward_equal = [&](Index x, Index y) { return same(s.a_hi - 1 - x, s.b_hi - 1 - y); };
     Search forward(n, m, reach, forward_equal);
     Search backward(n, m, reach, backward_equal);
     forward.start();
@@ -202,6 +208,7 @@ class Matcher {
   WhenCostly when_costly_;
   Index max_cost_;
   std::vector<std::size_t> partner_;  // the element of b that each of a is kept with
+  std::size_t comparisons_ = 0;
 };
 
 // The elements of `sequence` that `other` holds too, and where each stands.
@@ -220,10 +227,13 @@ std::pair<std::vector<int>, std::vector<std::size_t>> shared(const std::vector<i
 
 // An element found on one side only is in no common subsequence: set aside,
 // it costs the search nothing.
-Pairs pairs_of_shared_elements(const std::vector<int>& a, const std::vector<int>& b) {
+Pairs pairs_of_shared_elements(const std::vector<int>& a, const std::vector<int>& b,
+                               std::size_t& comparisons) {
   auto [shared_a, at_a] = shared(a, b);
   auto [shared_b, at_b] = shared(b, a);
-  Pairs pairs = *Matcher(shared_a, shared_b, WhenCostly::cut).run();
+  Matcher matcher(shared_a, shared_b, WhenCostly::cut);
+  Pairs pairs = *matcher.run();
+  comparisons += matcher.comparisons();
   for (auto& [i, j] : pairs) i = at_a[i], j = at_b[j];
   return pairs;
 }
@@ -231,9 +241,14 @@ Pairs pairs_of_shared_elements(const std::vector<int>& a, const std::vector<int>
 }  // namespace
 
 std::vector<std::pair<std::size_t, std::size_t>> kept_pairs(const std::vector<int>& a,
-                                                            const std::vector<int>& b) {
-  if (auto pairs = Matcher(a, b, WhenCostly::give_up).run()) return *std::move(pairs);
-  return pairs_of_shared_elements(a, b);
+                                                            const std::vector<int>& b,
+                                                            std::size_t* comparisons) {
+  Matcher matcher(a, b, WhenCostly::give_up);
+  std::optional<Pairs> pairs = matcher.run();
+  std::size_t compared = matcher.comparisons();
+  if (!pairs) pairs = pairs_of_shared_elements(a, b, compared);
+  if (comparisons) *comparisons = compared;
+  return *std::move(pairs);
 }
 
 }  // namespace tolve
