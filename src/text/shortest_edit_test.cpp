@@ -118,16 +118,18 @@ TEST(KeptPairs, FindsALongestCommonSubsequenceUpToTheCostLimit) {
   constexpr int kMostEdits = 2 * kCostLimit - 1;
   Draw draw(512);
   for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(fmt::format("round {}", round));
     const int alphabet = 2 + draw.below(7);
+    Sequence a, b;
     if (round % 2 == 0) {
       auto length = static_cast<std::size_t>(kMostEdits / 2 - draw.below(20));
-      Sequence a = draw.over(length, alphabet);
-      Sequence b = draw.over(kMostEdits - length, alphabet);
-      expect_longest_common(a, b);
+      a = draw.over(length, alphabet);
+      b = draw.over(kMostEdits - length, alphabet);
     } else {
-      Sequence a = draw.over(static_cast<std::size_t>(300 + draw.below(1200)), alphabet);
-      expect_longest_common(a, draw.edited(a, kMostEdits - draw.below(64), alphabet));
+      a = draw.over(static_cast<std::size_t>(300 + draw.below(1200)), alphabet);
+      b = draw.edited(a, kMostEdits - draw.below(64), alphabet);
     }
+    EXPECT_EQ(common_length(a, b), lcs_length(a, b));
   }
 }
 
@@ -159,6 +161,7 @@ TEST(KeptPairs, KeepsMostOfACommonSubsequenceWithLinearWorkOnCostlyShapes) {
     std::size_t comparisons = 0;
     std::size_t kept = common_length(c.a, c.b, &comparisons);
     EXPECT_GE(kept, c.at_least);
+    EXPECT_GE(comparisons, kept);  // each kept pair was compared at least once
     EXPECT_LE(comparisons, kComparisonsPerElement * (c.a.size() + c.b.size()));
   }
 }
