@@ -149,10 +149,12 @@ TEST(KeptPairs, KeepsMostOfACommonSubsequenceWithLinearWorkOnCostlyShapes) {
     std::size_t at_least;
   } cases[] = {
       {"nothing in common", counting, none.over(20000, 20000, 20000), 0},
-      {"unrelated over 1,000 values", unrelated.over(20000, 1000), unrelated.over(20000, 1000), 897},
+      {"unrelated over 1,000 values", unrelated.over(20000, 1000), unrelated.over(20000, 1000),
+       897},
       {"19 against 16,518, mostly one element", few.mostly_zero(19), few.mostly_zero(16518), 19},
       {"16,518 against 19, mostly one element", many.mostly_zero(16518), many.mostly_zero(19), 19},
-      {"both long, mostly one element", mostly.mostly_zero(20000), mostly.mostly_zero(20000), 18467},
+      {"both long, mostly one element", mostly.mostly_zero(20000), mostly.mostly_zero(20000),
+       18467},
       {"a small alphabet", small.over(20000, 50), small.over(15000, 50), 3534},
       {"reversed", counting, reversed, 1},
   };
