@@ -41,10 +41,15 @@ struct Reached {
   Index progress, x, y;
 };
 
+// Whether a search counts its element comparisons. Only the tests that bound
+// its work ask; a count even of whole runs slows the costliest searches by
+// a few percent, so the diff runs a search compiled without it.
+enum class Counting { off, on };
+
 // One search direction over a sub-grid of `n` by `m` elements, for paths of
 // at most `reach` edits; `equal(x, y)` compares the elements that a step
 // from (x, y) to (x + 1, y + 1) passes.
-template <typename Equal>
+template <typename Equal, Counting counting>
 class Search {
  public:
   Search(Index n, Index m, Index reach, Equal equal)
@@ -62,11 +67,17 @@ class Search {
     Index y = x - k;
     Index start = x;
     while (x < n_ && y < m_ && equal_(x, y)) ++x, ++y;
+    if constexpr (counting == Counting::on) {
+      // The run's equal pairs, and the pair that ended it unless the grid did.
+      comparisons_ += static_cast<std::size_t>(x - start) + (x < n_ && y < m_ ? 1 : 0);
+    }
     front_[k] = x;
     return {start, start - k};
   }
 
   Index at(Index k) { return front_[k]; }
+
+  std::size_t comparisons() const { return comparisons_; }
 
   // The diagonals with d edits that lie inside the grid.
   std::pair<Index, Index> diagonals(Index d) const {
@@ -92,6 +103,7 @@ class Search {
   Index n_, m_;
   Equal equal_;
   Frontier front_;
+  std::size_t comparisons_ = 0;
 };
 
 // What a search does when a stretch needs more edits than the cost limit.
@@ -102,6 +114,7 @@ struct Stretch {
   Index a_lo, a_hi, b_lo, b_hi;
 };
 
+template <Counting counting>
 class Matcher {
  public:
   Matcher(const std::vector<int>& a, const std::vector<int>& b, WhenCostly when_costly)
@@ -110,6 +123,9 @@ class Matcher {
         when_costly_(when_costly),
         max_cost_(cost_limit(a.size() + b.size())),
         partner_(a.size(), kUnpaired) {}
+
+  // The element comparisons made so far: the measure of the search's work.
+  std::size_t comparisons() const { return comparisons_; }
 
   // The kept pairs; nothing when a stretch is too costly and the search gives up.
   // Stretches wait on a stack of their own, so a long chain of cut stretches
@@ -140,11 +156,16 @@ class Matcher {
 
   void keep(Index i, Index j) { partner_[i] = static_cast<std::size_t>(j); }
 
+  bool same(Index i, Index j) {
+    if constexpr (counting == Counting::on) ++comparisons_;
+    return a_[i] == b_[j];
+  }
+
   // Keeps the equal elements at the start and at the end of the stretch and
   // narrows it to what lies between them.
   void keep_common_ends(Stretch& s) {
-    while (s.a_lo < s.a_hi && s.b_lo < s.b_hi && a_[s.a_lo] == b_[s.b_lo]) keep(s.a_lo++, s.b_lo++);
-    while (s.a_lo < s.a_hi && s.b_lo < s.b_hi && a_[s.a_hi - 1] == b_[s.b_hi - 1]) {
+    while (s.a_lo < s.a_hi && s.b_lo < s.b_hi && same(s.a_lo, s.b_lo)) keep(s.a_lo++, s.b_lo++);
+    while (s.a_lo < s.a_hi && s.b_lo < s.b_hi && same(s.a_hi - 1, s.b_hi - 1)) {
       keep(--s.a_hi, --s.b_hi);
     }
   }
@@ -155,15 +176,25 @@ class Matcher {
   // cuts the stretch at the point furthest from either end that a search
   // reached (an empty snake there).
   std::optional<Snake> middle_snake(const Stretch& s) {
-    const Index n = s.a_hi - s.a_lo, m = s.b_hi - s.b_lo, delta = n - m;
+    const Index n = s.a_hi - s.a_lo, m = s.b_hi - s.b_lo;
     const Index reach = std::min((n + m + 1) / 2, max_cost_);
-    const bool odd = delta % 2 != 0;
     auto forward_equal = [&](Index x, Index y) { return a_[s.a_lo + x] == b_[s.b_lo + y]; };
     auto backward_equal = [&](Index x, Index y) {
       return a_[s.a_hi - 1 - x] == b_[s.b_hi - 1 - y];
     };
-    Search forward(n, m, reach, forward_equal);
-    Search backward(n, m, reach, backward_equal);
+    Search<decltype(forward_equal), counting> forward(n, m, reach, forward_equal);
+    Search<decltype(backward_equal), counting> backward(n, m, reach, backward_equal);
+    std::optional<Snake> snake = meet(forward, backward, n, m, reach);
+    comparisons_ += forward.comparisons() + backward.comparisons();
+    return snake;
+  }
+
+  // Takes the two searches over an n by m stretch one edit further in turn
+  // until their paths meet or `reach` edits are spent.
+  template <typename Forward, typename Backward>
+  std::optional<Snake> meet(Forward& forward, Backward& backward, Index n, Index m, Index reach) {
+    const Index delta = n - m;
+    const bool odd = delta % 2 != 0;
     forward.start();
     backward.start();
     for (Index d = 0;; ++d) {
@@ -202,6 +233,7 @@ class Matcher {
   WhenCostly when_costly_;
   Index max_cost_;
   std::vector<std::size_t> partner_;  // the element of b that each of a is kept with
+  std::size_t comparisons_ = 0;
 };
 
 // The elements of `sequence` that `other` holds too, and where each stands.
@@ -220,20 +252,37 @@ std::pair<std::vector<int>, std::vector<std::size_t>> shared(const std::vector<i
 
 // An element found on one side only is in no common subsequence: set aside,
 // it costs the search nothing.
-Pairs pairs_of_shared_elements(const std::vector<int>& a, const std::vector<int>& b) {
+template <Counting counting>
+Pairs pairs_of_shared_elements(const std::vector<int>& a, const std::vector<int>& b,
+                               std::size_t& comparisons) {
   auto [shared_a, at_a] = shared(a, b);
   auto [shared_b, at_b] = shared(b, a);
-  Pairs pairs = *Matcher(shared_a, shared_b, WhenCostly::cut).run();
+  Matcher<counting> matcher(shared_a, shared_b, WhenCostly::cut);
+  Pairs pairs = *matcher.run();
+  comparisons += matcher.comparisons();
   for (auto& [i, j] : pairs) i = at_a[i], j = at_b[j];
   return pairs;
+}
+
+// A shortest script's pairs when the search can afford one; the pairs of
+// the elements both sides hold otherwise.
+template <Counting counting>
+Pairs pairs_kept(const std::vector<int>& a, const std::vector<int>& b, std::size_t& comparisons) {
+  Matcher<counting> matcher(a, b, WhenCostly::give_up);
+  std::optional<Pairs> pairs = matcher.run();
+  comparisons = matcher.comparisons();
+  if (!pairs) pairs = pairs_of_shared_elements<counting>(a, b, comparisons);
+  return *std::move(pairs);
 }
 
 }  // namespace
 
 std::vector<std::pair<std::size_t, std::size_t>> kept_pairs(const std::vector<int>& a,
-                                                            const std::vector<int>& b) {
-  if (auto pairs = Matcher(a, b, WhenCostly::give_up).run()) return *std::move(pairs);
-  return pairs_of_shared_elements(a, b);
+                                                            const std::vector<int>& b,
+                                                            std::size_t* comparisons) {
+  if (comparisons) return pairs_kept<Counting::on>(a, b, *comparisons);
+  std::size_t uncounted = 0;
+  return pairs_kept<Counting::off>(a, b, uncounted);
 }
 
 }  // namespace tolve

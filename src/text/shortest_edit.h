@@ -18,7 +18,10 @@ namespace tolve {
 // each stretch, taking the furthest point it reached: the pairs may then be
 // fewer than the longest, and the time stays proportional to the length of
 // both times that limit. Memory is proportional to the length of both.
+// When `comparisons` is given, it receives how many times two elements were
+// compared: the work done, which the tests bound.
 std::vector<std::pair<std::size_t, std::size_t>> kept_pairs(const std::vector<int>& a,
-                                                            const std::vector<int>& b);
+                                                            const std::vector<int>& b,
+                                                            std::size_t* comparisons = nullptr);
 
 }  // namespace tolve
