@@ -6,9 +6,6 @@ import copy
 import importlib
 import io
 import itertools
-import os
-import subprocess
-import sys
 
 import packaging.markers
 import packaging.requirements
@@ -379,10 +376,6 @@ def bound_classes():
     return sorted(found, key=lambda cls: cls.__qualname__)
 
 
-def module_finder():
-    return next(f for f in sys.meta_path if type(f) is tolve._ModuleFinder)
-
-
 # An object of each bound class; the one import finder is left where it is.
 MAKERS = {cls: (lambda cls=cls, args=args: cls(*args())) for cls, args in CLASSES if args}
 
@@ -395,11 +388,12 @@ def plain_subclass(cls):
     return type("Sub" + cls.__name__, (cls,), {})
 
 
-@pytest.mark.parametrize("source, target", itertools.permutations(bound_classes(), 2),
-                         ids=lambda cls: cls.__name__)
+@pytest.mark.parametrize(
+    "source, target",
+    [(source, target) for source, target in itertools.permutations(bound_classes(), 2) if source in MAKERS],
+    ids=lambda cls: cls.__name__,
+)
 def test_no_object_moves_to_another_bound_class(source, target):
-    if source not in MAKERS:
-        return
     objects = [MAKERS[source](), plain_subclass(source)(*dict(CLASSES)[source]())]
     for obj, cls in itertools.product(objects, [target, plain_subclass(target)]):
         before = type(obj)
