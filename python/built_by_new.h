@@ -20,7 +20,7 @@ pybind11::custom_type_setup built_by_new();
 // How a class whose objects are built by __new__ places and exchanges its
 // values.
 struct BlankValue {
-  void (*place)(pybind11::handle self);             // into an object not yet built
+  void (*place)(pybind11::handle self);                  // into an object not yet built
   void (*swap)(pybind11::handle a, pybind11::handle b);  // between two built objects
 };
 

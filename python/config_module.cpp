@@ -96,8 +96,8 @@ bool markers_cover(const std::optional<pep::Marker>& expected,
 }
 
 void bind_coverage(py::module_& m) {
-  m.def("requirements_not_satisfied_by", &not_satisfied, py::arg("expected"),
-        py::arg("actual"), py::arg("requires_python"),
+  m.def("requirements_not_satisfied_by", &not_satisfied, py::arg("expected"), py::arg("actual"),
+        py::arg("requires_python"),
         "The text forms of the expected requirements that no actual one covers.");
   m.def("_marker_covers", &markers_cover, py::arg("exp_marker"), py::arg("act_marker"),
         py::arg("requires_python"));

@@ -27,35 +27,52 @@ bool same_positions(PyObject* noted, PyObject* args) {
 
 Py_ssize_t size_of(PyObject* kwargs) { return kwargs ? PyDict_GET_SIZE(kwargs) : 0; }
 
-// Names are texts, whose lookup cannot fail.
+// A lookup that fails (a name of a str subclass whose comparison raises)
+// only means that the value is built again, where the error shows.
 bool same_names(PyObject* noted, PyObject* kwargs) {
   if (size_of(noted) != size_of(kwargs)) return false;
   Py_ssize_t position = 0;
   PyObject* name = nullptr;
   PyObject* value = nullptr;
   while (noted && PyDict_Next(noted, &position, &name, &value)) {
-    if (PyDict_GetItemWithError(kwargs, name) != value) return false;
+    PyObject* given = PyDict_GetItemWithError(kwargs, name);
+    if (!given) PyErr_Clear();
+    if (given != value) return false;
   }
   return true;
+}
+
+// Takes the note down before anything it held is released: releasing an
+// object, or comparing one, may run Python code that builds a value itself.
+Note take_note() {
+  Note taken = note;
+  note = Note{};
+  return taken;
+}
+
+void release(Note& taken) {
+  Py_XDECREF(taken.args);
+  Py_XDECREF(taken.kwargs);
 }
 
 }  // namespace
 
 void forget_built() {
-  note.self = nullptr;
-  Py_CLEAR(note.args);
-  Py_CLEAR(note.kwargs);
+  Note taken = take_note();
+  release(taken);
 }
 
 void note_built(PyObject* self, PyObject* args, PyObject* kwargs) {
-  forget_built();
+  Note taken = take_note();
   note = {self, Py_NewRef(args), Py_XNewRef(kwargs)};
+  release(taken);
 }
 
 bool take_built(PyObject* self, PyObject* args, PyObject* kwargs) {
-  bool same = note.self == self && same_positions(note.args, args) &&
-              same_names(note.kwargs, kwargs);
-  forget_built();
+  Note taken = take_note();
+  bool same =
+      taken.self == self && same_positions(taken.args, args) && same_names(taken.kwargs, kwargs);
+  release(taken);
   return same;
 }
 
