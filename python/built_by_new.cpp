@@ -3,6 +3,8 @@
 #include <new>
 #include <vector>
 
+#include "construction.h"
+
 namespace tolve::binding {
 namespace {
 
@@ -43,13 +45,6 @@ const FreeClass* free_class(PyTypeObject* bound) {
   return nullptr;
 }
 
-// Whether a subclass has an __init__ of its own, somewhere between `type`
-// and the bound class.
-bool init_taken_over(PyTypeObject* type, PyTypeObject* bound) {
-  static PyObject* name = PyUnicode_InternFromString("__init__");
-  return _PyType_Lookup(type, name) != _PyType_Lookup(bound, name);
-}
-
 // Runs `work`, which may throw, where no C++ exception may cross: false
 // with the Python error set when it fails.
 template <typename Work>
@@ -81,32 +76,35 @@ bool call_on(PyObject* function, PyObject* self, PyObject* args, PyObject* kwarg
 }
 
 PyObject* new_built(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  forget_built();
   PyTypeObject* bound = bound_class(type);
   const FreeClass* free = free_class(bound);
   PyObject* init = free ? free->build : PyDict_GetItemString(bound->tp_dict, "__init__");
   if (!init) return PyErr_Format(PyExc_TypeError, "%s: No constructor defined!", bound->tp_name);
   auto self = py::reinterpret_steal<py::object>(bound->tp_base->tp_new(type, args, kwargs));
   if (!self) return nullptr;
-  if (free && init_taken_over(type, bound)) {
+  if (free && construction_taken_over(type, bound)) {
     if (!guarded([&] { free->blank.place(self); })) return nullptr;
     return self.release().ptr();
   }
   if (!call_on(init, self.ptr(), args, kwargs)) return nullptr;
+  if (free) note_built(self.ptr(), args, kwargs);
   return self.release().ptr();
 }
 
-// The __init__ of a class that subclass_freely() has made subclassable.
+// The __init__ of a class that subclass_freely() has made subclassable. The
+// value is built in an object of its own and exchanged for the old one,
+// which goes on living for as long as something shares it.
 PyObject* init_built(PyObject* self, PyObject* args, PyObject* kwargs) {
+  if (take_built(self, args, kwargs)) Py_RETURN_NONE;
   PyTypeObject* bound = bound_class(Py_TYPE(self));
   const FreeClass* free = free_class(bound);
-  // __new__ built the object from these same arguments.
-  if (!init_taken_over(Py_TYPE(self), bound)) Py_RETURN_NONE;
   auto empty = py::reinterpret_steal<py::object>(PyTuple_New(0));
   if (!empty) return nullptr;
   auto built =
       py::reinterpret_steal<py::object>(bound->tp_base->tp_new(bound, empty.ptr(), nullptr));
   if (!built || !call_on(free->build, built.ptr(), args, kwargs)) return nullptr;
-  if (!guarded([&] { free->blank.move(built, self); })) return nullptr;
+  if (!guarded([&] { free->blank.swap(built, self); })) return nullptr;
   Py_RETURN_NONE;
 }
 
@@ -117,7 +115,13 @@ PyMethodDef init_built_def = {"__init__", reinterpret_cast<PyCFunction>(init_bui
 }  // namespace
 
 py::custom_type_setup built_by_new() {
-  return py::custom_type_setup([](PyHeapTypeObject* heap) { heap->ht_type.tp_new = new_built; });
+  return py::custom_type_setup([](PyHeapTypeObject* heap) {
+    heap->ht_type.tp_new = new_built;
+    // One unused word past pybind11's own fields: a class larger than its
+    // base by fields Python does not know is a layout of its own to Python,
+    // which then moves no object between two such classes.
+    heap->ht_type.tp_basicsize += static_cast<Py_ssize_t>(sizeof(PyObject*));
+  });
 }
 
 void subclass_freely(py::handle cls, BlankValue blank) {

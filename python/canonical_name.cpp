@@ -7,6 +7,7 @@
 
 #include "modules.h"
 #include "pep/requirement.h"
+#include "utf8_text.h"
 
 namespace tolve::binding {
 namespace {
@@ -26,18 +27,16 @@ PyObject* canonicalize_ascii(PyObject* name) {
   return result;
 }
 
-// Beyond ASCII, lower case needs the core's Unicode tables.
+// Beyond ASCII, lower case needs the core's Unicode tables. A lone
+// surrogate passes through, as any character with no case does.
 PyObject* canonicalize_text(PyObject* name) {
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(name, &size);
-  if (!data) return nullptr;
   try {
-    std::string canonical =
-        pep::canonicalize_name(std::string_view(data, static_cast<std::size_t>(size)));
-    return PyUnicode_DecodeUTF8(canonical.data(), static_cast<Py_ssize_t>(canonical.size()),
-                                "strict");
+    return from_utf8(pep::canonicalize_name(utf8(name))).release().ptr();
   } catch (const std::bad_alloc&) {
     return PyErr_NoMemory();
+  } catch (py::error_already_set& e) {
+    e.restore();
+    return nullptr;
   }
 }
 

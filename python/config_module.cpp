@@ -8,6 +8,7 @@
 #include "project/project_config.h"
 #include "project/requirement_coverage.h"
 #include "toml_to_python.h"
+#include "utf8_text.h"
 
 namespace tolve::binding {
 namespace {
@@ -71,7 +72,7 @@ void bind_project_config(py::module_& m) {
   subclass_freely<ProjectConfig, blank_config>(config);
 }
 
-py::list marker_environments(std::string_view requires_python) {
+py::list marker_environments(const Utf8Text& requires_python) {
   py::list environments;
   for (const auto& environment : generate_marker_environments(requires_python)) {
     py::dict dict;
@@ -81,11 +82,24 @@ py::list marker_environments(std::string_view requires_python) {
   return environments;
 }
 
+std::vector<Utf8Text> not_satisfied(const std::vector<Utf8Text>& expected,
+                                    const std::vector<Utf8Text>& actual,
+                                    const Utf8Text& requires_python) {
+  auto texts = requirements_not_satisfied_by({expected.begin(), expected.end()},
+                                             {actual.begin(), actual.end()}, requires_python);
+  return {texts.begin(), texts.end()};
+}
+
+bool markers_cover(const std::optional<pep::Marker>& expected,
+                   const std::optional<pep::Marker>& actual, const Utf8Text& requires_python) {
+  return marker_covers(expected, actual, requires_python);
+}
+
 void bind_coverage(py::module_& m) {
-  m.def("requirements_not_satisfied_by", &requirements_not_satisfied_by, py::arg("expected"),
-        py::arg("actual"), py::arg("requires_python"),
+  m.def("requirements_not_satisfied_by", &not_satisfied, py::arg("expected"), py::arg("actual"),
+        py::arg("requires_python"),
         "The text forms of the expected requirements that no actual one covers.");
-  m.def("_marker_covers", &marker_covers, py::arg("exp_marker"), py::arg("act_marker"),
+  m.def("_marker_covers", &markers_cover, py::arg("exp_marker"), py::arg("act_marker"),
         py::arg("requires_python"));
   m.def("_generate_marker_environments", &marker_environments, py::arg("requires_python"));
   m.def("_specifier_covers", &specifier_covers, py::arg("exp_spec"), py::arg("act_spec"));

@@ -91,10 +91,11 @@ void set_invalid_text(py::handle type, const char* label, const std::exception& 
   py::set_error(type, py::str("{}{!r}").format(label, from_utf8(*text)));
 }
 
-// The message quotes the text it could not read: a standard's text from
-// Python, UTF-8 with lone surrogates passed through, or one of the operating
-// system's (a requirement on the command line).
-void set_invalid_syntax(StoredType& type, const std::exception& e) {
+// The message quotes a text: a standard's text from Python (a marker, a
+// requirement, a marker environment's value), UTF-8 with lone surrogates
+// passed through, or one of the operating system's (a requirement on the
+// command line, the machine's own marker values).
+void set_quoting_error(StoredType& type, const std::exception& e) {
   std::string_view message = e.what();
   auto text = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
       message.data(), static_cast<Py_ssize_t>(message.size()), "surrogatepass"));
@@ -115,14 +116,13 @@ void translate(std::exception_ptr error) {
   } catch (const pep::InvalidSpecifier& e) {
     set_invalid_text(config_type(invalid_specifier), "Invalid specifier: ", e, e.text);
   } catch (const pep::InvalidMarker& e) {
-    set_invalid_syntax(invalid_marker, e);
+    set_quoting_error(invalid_marker, e);
   } catch (const pep::InvalidRequirement& e) {
-    set_invalid_syntax(invalid_requirement, e);
+    set_quoting_error(invalid_requirement, e);
   } catch (const pep::UndefinedEnvironmentName& e) {
-    set_error(config_type(undefined_environment_name).ptr(), e.what());
+    set_quoting_error(undefined_environment_name, e);
   } catch (const pep::UndefinedComparison& e) {
-    // It quotes the environment's values, texts of the operating system.
-    set_error(config_type(undefined_comparison).ptr(), e.what());
+    set_quoting_error(undefined_comparison, e);
   } catch (const FileNotFound& e) {
     set_error(PyExc_FileNotFoundError, e.what());
   } catch (const OsError& e) {

@@ -7,6 +7,7 @@
 #include "pep/errors.h"
 #include "pep/specifier.h"
 #include "pep/version.h"
+#include "shared_part.h"
 #include "utf8_text.h"
 #include "version_type.h"
 
@@ -59,7 +60,7 @@ Clauses make(py::handle text, std::optional<bool> prereleases) {
 // SpecifierSet have it: made from a text (named `text_name`) and a
 // pre-release policy, written, compared and asked for versions.
 template <typename Clauses>
-void bind_clauses(py::class_<Clauses>& cls, const char* text_name) {
+void bind_clauses(SharedClass<Clauses>& cls, const char* text_name) {
   cls.def(py::init(&make<Clauses>), py::arg(text_name) = "", py::arg("prereleases") = py::none())
       .def_property("prereleases", &Clauses::prereleases, &Clauses::set_prereleases)
       .def("contains", &contains<Clauses>, py::arg("item"), py::arg("prereleases") = py::none())
@@ -73,7 +74,7 @@ void bind_clauses(py::class_<Clauses>& cls, const char* text_name) {
 }
 
 void bind_specifiers(py::module_& m) {
-  py::class_<pep::Specifier> specifier(m, "Specifier", built_by_new());
+  SharedClass<pep::Specifier> specifier(m, "Specifier", built_by_new());
   bind_clauses(specifier, "spec");
   specifier.def_property_readonly("operator", &pep::Specifier::op)
       .def_property_readonly("version",
@@ -82,10 +83,14 @@ void bind_specifiers(py::module_& m) {
            [](const pep::Specifier& s) { return py::hash(from_utf8(s.canonical_str())); });
   subclass_freely(specifier);
 
-  py::class_<pep::SpecifierSet> set(m, "SpecifierSet", built_by_new());
+  SharedClass<pep::SpecifierSet> set(m, "SpecifierSet", built_by_new());
   bind_clauses(set, "specifiers");
   set.def("__iter__",
-          [](const pep::SpecifierSet& set) { return py::iter(py::cast(set.clauses())); })
+          [](const std::shared_ptr<pep::SpecifierSet>& set) {
+            py::list clauses;
+            for (const auto& clause : set->clauses()) clauses.append(shared_part(set, clause));
+            return py::iter(clauses);
+          })
       .def("__len__", [](const pep::SpecifierSet& set) { return set.clauses().size(); })
       .def("__hash__", [](const pep::SpecifierSet& set) {
         py::set clauses;

@@ -5,16 +5,15 @@
 #include "modules.h"
 #include "pep/errors.h"
 #include "pep/requirement.h"
-#include "os_text.h"
+#include "shared_part.h"
 #include "utf8_text.h"
 
 namespace tolve::binding {
 namespace {
 
 // Marker variables arrive as a dict of texts; None stands for the empty text,
-// as it does for "extra" in the packaging library. The values describe the
-// machine (platform, paths, versions), so they cross as the operating
-// system's texts do.
+// as it does for "extra" in the packaging library. They cross as the
+// marker's own text does, so that the two sides always compare alike.
 pep::Environment to_environment(const py::dict& environment) {
   pep::Environment out;
   out.reserve(environment.size());
@@ -23,7 +22,7 @@ pep::Environment to_environment(const py::dict& environment) {
       throw py::type_error("marker environment entries must be texts: " +
                            py::repr(key).cast<std::string>());
     }
-    out.emplace_back(os_bytes(key), value.is_none() ? "" : os_bytes(value));
+    out.emplace_back(utf8(key), value.is_none() ? "" : utf8(value));
   }
   return out;
 }
@@ -33,7 +32,7 @@ py::object optional_text(const std::optional<std::string>& text) {
 }
 
 void bind_marker(py::module_& m) {
-  py::class_<pep::Marker> marker(m, "Marker", "A PEP 508 environment marker.", built_by_new());
+  SharedClass<pep::Marker> marker(m, "Marker", "A PEP 508 environment marker.", built_by_new());
   marker.def(py::init([](py::handle text) { return pep::Marker::parse(utf8(text)); }),
              py::arg("marker"))
       .def(
@@ -58,16 +57,22 @@ void bind_marker(py::module_& m) {
 }
 
 void bind_requirement(py::module_& m) {
-  py::class_<pep::Requirement> requirement(m, "Requirement", "A PEP 508 requirement.",
-                                           built_by_new());
+  SharedClass<pep::Requirement> requirement(m, "Requirement", "A PEP 508 requirement.",
+                                            built_by_new());
   requirement
       .def(py::init([](py::handle text) { return pep::Requirement::parse(utf8(text)); }),
            py::arg("requirement_string"))
       .def_readonly("name", &pep::Requirement::name)
       .def_readonly("extras", &pep::Requirement::extras)
-      .def_readonly("specifier", &pep::Requirement::specifier)
+      .def_property_readonly("specifier",
+                             [](const std::shared_ptr<pep::Requirement>& r) {
+                               return shared_part(r, r->specifier);
+                             })
       .def_property_readonly("url", [](const pep::Requirement& r) { return optional_text(r.url); })
-      .def_readonly("marker", &pep::Requirement::marker)
+      .def_property_readonly("marker",
+                             [](const std::shared_ptr<pep::Requirement>& r) {
+                               return r->marker ? shared_part(r, *r->marker) : py::none();
+                             })
       .def("__str__", [](const pep::Requirement& r) { return from_utf8(r.str()); })
       .def("__repr__",
            [](py::handle self) {

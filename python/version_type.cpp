@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "construction.h"
+
 namespace tolve::binding {
 namespace {
 
@@ -70,12 +72,6 @@ PyObject* make(PyTypeObject* type, PyObject* text) {
   return nullptr;
 }
 
-int version_init(PyObject* self, PyObject* args, PyObject* kwargs);
-
-// Whether a subclass has an __init__ of its own: its arguments are then its
-// own business, and the version is built by Version.__init__, which it calls.
-bool init_taken_over(PyTypeObject* type) { return type->tp_init != version_init; }
-
 // The one argument, by position or by name, as Version(version) takes it.
 PyObject* version_argument(PyObject* args, PyObject* kwargs) {
   static const char* keywords[] = {"version", nullptr};
@@ -85,12 +81,13 @@ PyObject* version_argument(PyObject* args, PyObject* kwargs) {
   return text;
 }
 
-// An object is never left without a version: for a subclass with an
-// __init__ of its own, whose arguments __new__ cannot know, it holds the
-// version 0 until that __init__ calls Version.__init__, as object.__new__
-// leaves the arguments to an overriding __init__.
+// An object is never left without a version: for a subclass that takes
+// over its construction, whose arguments __new__ cannot know, it holds the
+// version 0 until Version.__init__ runs, as object.__new__ leaves the
+// arguments to an overriding __init__.
 PyObject* version_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  if (init_taken_over(type)) {
+  forget_built();
+  if (construction_taken_over(type, version_type)) {
     PyObject* self = allocate(type);
     if (!self) return nullptr;
     if (guarded([&] { return pep::Version::try_parse_into("0", cast(self)->value); }, false))
@@ -99,13 +96,15 @@ PyObject* version_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return nullptr;
   }
   PyObject* text = version_argument(args, kwargs);
-  return text ? make(type, text) : nullptr;
+  PyObject* self = text ? make(type, text) : nullptr;
+  if (self) note_built(self, args, kwargs);
+  return self;
 }
 
-// Builds the version of a subclass that has an __init__ of its own; for any
-// other, __new__ has built it from these same arguments.
+// Builds the version anew, unless __new__ has just built it from these same
+// arguments.
 int version_init(PyObject* self, PyObject* args, PyObject* kwargs) {
-  if (!init_taken_over(Py_TYPE(self))) return 0;
+  if (take_built(self, args, kwargs)) return 0;
   PyObject* text = version_argument(args, kwargs);
   pep::Version parsed;
   if (!text || parse_into(text, parsed) != 1) return -1;

@@ -3,7 +3,9 @@
 of tolve.config take what packaging's take and subclass as Python classes do."""
 
 import copy
+import importlib
 import io
+import itertools
 
 import packaging.markers
 import packaging.requirements
@@ -213,9 +215,9 @@ def test_marker_environment_takes_os_texts(marker, environment, expected):
         assert result == expected, cls
 
 
-def test_marker_environment_refuses_text_no_bytes_stand_for():
-    with pytest.raises(UnicodeEncodeError):
-        config.Marker('os_name == "a"').evaluate({"os_name": "\ud800"})
+def test_marker_environment_takes_text_no_bytes_stand_for():
+    for cls in (config.Marker, packaging.markers.Marker):
+        assert cls('os_name == "a"').evaluate({"os_name": "\ud800", "\ud800": "a"}) is False, cls
 
 
 def test_project_config_subclasses_take_any_arguments(tmp_path):
@@ -228,3 +230,214 @@ def test_project_config_subclasses_take_any_arguments(tmp_path):
 
     named = Named(tmp_path / "pyproject.toml", "mine")
     assert (named.name, named.label, Named.__new__(Named, None, "x")._data) == ("x", "mine", {})
+
+
+# -- what an object hands out, and what __init__ does to it ---------------------------------------
+
+
+def requirement_subclass(base):
+    class Sourced(base):
+        def __init__(self, text):
+            super().__init__(text)
+
+    return Sourced
+
+
+def parts(requirement):
+    """Every object a requirement hands out, and the clauses of its set."""
+    specifier = requirement.specifier
+    return [requirement.marker, specifier, requirement.extras, *specifier]
+
+
+def texts(objects):
+    return [sorted(o) if isinstance(o, set) else str(o) for o in objects]
+
+
+@pytest.mark.parametrize("subclass", [False, True], ids=["class", "subclass"])
+def test_parts_keep_their_values_when_their_owner_is_initialised_again(subclass):
+    first, second = 'a[x]>=1,<2; os_name == "x"', 'b[y]>=3; os_name == "y"'
+    results = []
+    for base in (config.Requirement, packaging.requirements.Requirement):
+        cls = requirement_subclass(base) if subclass else base
+        owner = cls(first)
+        taken = parts(owner)
+        owner.__init__(second)
+        # Read after the values they came from were replaced (and, with
+        # nothing sharing them, freed).
+        results.append((texts(taken), texts(parts(owner))))
+    assert results[0] == results[1]
+    assert results[0][0] == ['os_name == "x"', "<2,>=1", ["x"], ">=1", "<2"]
+
+
+def test_parts_outlive_their_owner():
+    marker = config.Requirement('a; os_name == "x"').marker
+    clause = next(iter(config.Requirement("a>=1").specifier))
+    assert (str(marker), str(clause)) == ('os_name == "x"', ">=1")
+
+
+def test_a_set_s_clauses_keep_their_values_when_it_is_initialised_again():
+    for cls in (config.SpecifierSet, packaging.specifiers.SpecifierSet):
+        specifiers = cls(">=1,<2")
+        clauses = list(specifiers)
+        specifiers.__init__(">=3")
+        assert sorted(map(str, clauses)) == ["<2", ">=1"] and str(specifiers) == ">=3", cls
+
+
+def test_parts_are_the_owner_s_own():
+    for module in (config, packaging.specifiers):
+        specifiers = module.SpecifierSet(">=1")
+        clause = next(iter(specifiers))
+        clause.prereleases = True
+        assert next(iter(specifiers)) is clause and specifiers.prereleases is True, module
+    for cls in (config.Requirement, packaging.requirements.Requirement):
+        requirement = cls("a>=1; os_name == 'x'")
+        requirement.specifier.prereleases = True
+        assert requirement.specifier is requirement.specifier, cls
+        assert requirement.specifier.prereleases is True, cls
+
+
+# The second text of each class, which __init__ builds again from.
+AGAIN = {"Version": "2.0", "Specifier": "<3", "SpecifierSet": ">=3", "Marker": 'os_name == "b"',
+         "Requirement": "bar[b]<3; os_name == 'b'"}
+
+
+@pytest.mark.parametrize("ours, theirs, text, name", STANDARDS, ids=STANDARD_IDS)
+def test_init_builds_the_value_again(ours, theirs, text, name):
+    values = []
+    for cls in (ours, theirs):
+        value = cls(text)
+        str(value)  # packaging keeps the text it wrote, which __init__ discards
+        value.__init__(AGAIN[ours.__name__])
+        values.append(made(lambda: value))
+    assert values[0] == values[1] == made(lambda: ours(AGAIN[ours.__name__]))
+
+
+def test_project_config_init_reads_the_file_again():
+    project = config.ProjectConfig(io.BytesIO(PROJECT))
+    project.__init__(io.BytesIO(PROJECT.replace(b'"x"', b'"y"')))
+    assert project.name == "y"
+
+
+def new_only(base):
+    class NewOnly(base):
+        def __new__(cls, *args, **kwargs):
+            return super().__new__(cls)
+
+    return NewOnly
+
+
+@pytest.mark.parametrize("ours, theirs, text, name", STANDARDS, ids=STANDARD_IDS)
+def test_a_subclass_with_only_a_new_of_its_own_is_built_by_init(ours, theirs, text, name):
+    assert made(lambda: new_only(ours)(text)) == made(lambda: new_only(theirs)(text))
+    assert made(lambda: new_only(ours)(**{name: text})) == made(lambda: new_only(theirs)(**{name: text}))
+
+
+@pytest.mark.parametrize("subclass", [lambda cls: type("Plain", (cls,), {}), new_only, lambda cls: cls])
+def test_a_project_stream_is_read_once(subclass):
+    assert subclass(config.ProjectConfig)(io.BytesIO(PROJECT)).name == "x"
+
+
+@pytest.mark.parametrize(
+    "ours, blank",
+    [(config.Version, "0"), (config.Specifier, ""), (config.SpecifierSet, ""), (config.Marker, ""),
+     (config.Requirement, "")],
+)
+def test_a_subclass_object_shows_its_blank_value_until_its_init_builds_one(ours, blank):
+    class Lazy(ours):
+        def __init__(self, text, source):
+            self.source = source
+
+    assert repr(Lazy("1", "file")) == f"<Lazy({blank!r})>"
+
+
+def test_a_class_not_made_for_free_subclassing_takes_its_own_arguments_only():
+    class Labelled(venv.VirtualEnvironment):
+        def __init__(self, path, label):
+            super().__init__(path)
+            self.label = label
+
+    with pytest.raises(TypeError):
+        Labelled(".venv", 1)
+
+
+# -- layouts: no object moves between bound classes, no class derives from two ---------------------
+
+MODULES = ["tolve", "tolve.build", "tolve.cli", "tolve.config", "tolve.executable", "tolve.lint",
+           "tolve.venv", "tolve.wheel"]
+
+
+def bound_classes():
+    found = set()
+    for name in MODULES:
+        for value in vars(importlib.import_module(name)).values():
+            if isinstance(value, type) and value.__module__.startswith("tolve"):
+                if not issubclass(value, BaseException):
+                    found.add(value)
+    return sorted(found, key=lambda cls: cls.__qualname__)
+
+
+# An object of each bound class; the one import finder is left where it is.
+MAKERS = {cls: (lambda cls=cls, args=args: cls(*args())) for cls, args in CLASSES if args}
+
+
+def test_every_bound_class_is_covered():
+    assert set(bound_classes()) == set(MAKERS) | {tolve._ModuleFinder}
+
+
+def plain_subclass(cls):
+    return type("Sub" + cls.__name__, (cls,), {})
+
+
+@pytest.mark.parametrize(
+    "source, target",
+    [(source, target) for source, target in itertools.permutations(bound_classes(), 2) if source in MAKERS],
+    ids=lambda cls: cls.__name__,
+)
+def test_no_object_moves_to_another_bound_class(source, target):
+    objects = [MAKERS[source](), plain_subclass(source)(*dict(CLASSES)[source]())]
+    for obj, cls in itertools.product(objects, [target, plain_subclass(target)]):
+        before = type(obj)
+        with pytest.raises(TypeError, match="__class__ assignment"):
+            obj.__class__ = cls
+        assert type(obj) is before
+
+
+def value_of(obj):
+    """What an object of a bound class holds, to compare two of them."""
+    for cls, read in [(config.ProjectConfig, lambda o: o._data), (venv.VirtualEnvironment, lambda o: o.path)]:
+        if isinstance(obj, cls):
+            return read(obj)
+    return str(obj)
+
+
+@pytest.mark.parametrize("cls", list(MAKERS), ids=lambda cls: cls.__name__)
+def test_objects_move_between_subclasses_of_one_class_as_python_allows(cls):
+    for first, second in [(plain_subclass(cls), plain_subclass(cls)),
+                          (type("Slotted", (cls,), {"__slots__": ()}), type("Slotted", (cls,), {"__slots__": ()}))]:
+        obj = first(*dict(CLASSES)[cls]())
+        obj.__class__ = second
+        assert type(obj) is second and value_of(obj) == value_of(MAKERS[cls]())
+
+
+@pytest.mark.parametrize("first, second", itertools.permutations(bound_classes(), 2),
+                         ids=lambda cls: cls.__name__)
+def test_no_class_derives_from_two_bound_classes(first, second):
+    for bases in [(first, second), (plain_subclass(first), second), (first, plain_subclass(second))]:
+        with pytest.raises(TypeError, match="multiple bases have instance lay-out conflict"):
+            type("Both", bases, {})
+
+
+class Mixin:
+    def label(self):
+        return "mixed"
+
+
+class SlotMixin:
+    __slots__ = ()
+
+
+@pytest.mark.parametrize("cls", list(MAKERS), ids=lambda cls: cls.__name__)
+def test_a_mixin_without_a_layout_stays_allowed(cls):
+    for bases in [(Mixin, cls), (cls, Mixin), (SlotMixin, cls)]:
+        mixed = type("Mixed", bases, {})(*dict(CLASSES)[cls]())
+        assert value_of(mixed) == value_of(MAKERS[cls]())

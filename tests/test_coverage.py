@@ -6,6 +6,8 @@ from hypothesis import given, settings, strategies as st
 from packaging.requirements import Requirement as PackagingRequirement
 
 from tolve.config import (
+    InvalidRequirement,
+    InvalidSpecifier,
     Marker,
     SpecifierSet,
     _generate_marker_environments,
@@ -222,3 +224,28 @@ def test_agrees_with_the_packaging_version(expected, actual, requires_python):
 
 
 REFERENCE = reference()
+
+
+# Texts holding a lone surrogate are read as the classes read them: given back
+# where valid, rejected as the standard's own error where not.
+@pytest.mark.parametrize(
+    "call, expected",
+    [
+        (lambda: requirements_not_satisfied_by(["a @ http://h/\udcff"], [], ""),
+         ["a @ http://h/\udcff"]),
+        (lambda: requirements_not_satisfied_by(["\udc80"], [], ""), InvalidRequirement),
+        (lambda: requirements_not_satisfied_by(["a"], ["\udc80"], ""), InvalidRequirement),
+        (lambda: requirements_not_satisfied_by(["a"], ["a; os_name == 'x'"], "\udc80"),
+         InvalidSpecifier),
+        (lambda: _marker_covers(None, Marker("os_name == 'x'"), ">=\udc80"), InvalidSpecifier),
+        (lambda: _generate_marker_environments("\udc80"), InvalidSpecifier),
+    ],
+    ids=["valid requirement", "expected", "actual", "requires-python", "marker covers",
+         "environments"],
+)
+def test_texts_holding_a_lone_surrogate(call, expected):
+    if isinstance(expected, type):
+        with pytest.raises(expected):
+            call()
+    else:
+        assert call() == expected

@@ -5,6 +5,9 @@ variables of the running interpreter, tolve.config uses exactly what it is given
 """
 
 import ast
+import os
+import subprocess
+import sys
 
 import packaging.markers
 import packaging.requirements
@@ -174,6 +177,15 @@ def test_invalid_requirement_raises_its_own_value_error(text):
     assert text in str(caught.value)
 
 
+@pytest.mark.parametrize("text", ["\udcff", "a b\udcff", "a[\udcff]", "a>=1,\ud800"])
+def test_invalid_requirement_quotes_a_lone_surrogate_as_itself(text):
+    with pytest.raises(config.InvalidRequirement) as ours:
+        config.Requirement(text)
+    with pytest.raises(packaging.requirements.InvalidRequirement) as theirs:
+        packaging.requirements.Requirement(text)
+    assert str(ours.value).split("\n")[:2] == str(theirs.value).split("\n")[:2]
+
+
 def test_requirement_fields_have_python_types():
     r = config.Requirement("Foo[b,a]>=1 ; os_name == 'posix'")
     assert r.extras == {"a", "b"}
@@ -228,7 +240,9 @@ class Name(str):
 @pytest.mark.parametrize(
     "name",
     ["Django", "oslo.concurrency", "Foo__Bar", "a-_.b", "-A-", "", "\u0130x", "\u03a3A\u03a3",
-     "foo--bar", "a---b-", Name("Foo"), Name("foo"), Name("F\u00f6\u00f6")],
+     "foo--bar", "a---b-", Name("Foo"), Name("foo"), Name("F\u00f6\u00f6"),
+     # A lone surrogate has no case, and is no cased letter before a final sigma.
+     "\udc80", "A\udc80_B\u00c9", "A\u03a3\udc80", "\udc80\u03a3"],
 )
 def test_canonicalize_name_matches_packaging(name):
     ours = config.canonicalize_name(name)
@@ -606,3 +620,39 @@ def test_token_soup_markers_match_packaging(text):
         assert not isinstance(ours, tuple), ours
         if packaging_writes_it_soundly(text):
             assert str(ours) == str(theirs)
+
+
+# Evaluated where the file system's encoding is ASCII: the environment's texts
+# cross as the marker's own do, whatever the locale.
+LOCALE_SCRIPT = """
+import packaging.markers
+from tolve import config
+
+CASES = [('os_name == "\\u00e9"', {"os_name": "\\u00e9"}),
+         ('os_name == "a"', {"os_name": "\\ud800\\u00e9", "\\udcff": "a"}),
+         ('os_name ~= "1"', {"os_name": "\\udcff\\u00e9"}),
+         ('os_name == "a"', {"\\u00e9": "a"})]
+
+
+def evaluate(cls, marker, environment):
+    try:
+        return cls(marker).evaluate(environment)
+    except Exception as e:
+        return type(e).__name__, str(e)
+
+
+for marker, environment in CASES:
+    print(ascii([evaluate(config.Marker, marker, environment),
+                 evaluate(packaging.markers.Marker, marker, {"os_name": "x", **environment})]))
+"""
+
+
+def test_marker_environment_is_read_alike_in_any_locale():
+    locale = {"LC_ALL": "C", "PYTHONUTF8": "0", "PYTHONCOERCECLOCALE": "0"}
+    run = subprocess.run([sys.executable, "-c", LOCALE_SCRIPT], capture_output=True, text=True,
+                         env={**os.environ, **locale}, check=True)
+    results = [ast.literal_eval(line) for line in run.stdout.splitlines()]
+    assert [ours for ours, _ in results[:2]] == [theirs for _, theirs in results[:2]] == [True, False]
+    comparison, missing = results[2][0], results[3][0]
+    assert comparison[0] == "UndefinedComparison" and "'\\udcff\\xe9'" in ascii(comparison[1])
+    assert missing == ("UndefinedEnvironmentName", "'os_name'")

@@ -228,6 +228,8 @@ TEST(CanonicalizeName, FoldsCaseAndSeparatorRuns) {
   EXPECT_EQ(canonicalize_name(""), "");
   EXPECT_EQ(canonicalize_name("\xce\xa3\xce\x91\xce\xa3"), "\xcf\x83\xce\xb1\xcf\x82");  // ΣΑΣ
   EXPECT_EQ(canonicalize_name("\xc4\xb0_X"), "i\xcc\x87-x");                             // İ_X
+  // Bytes that are no UTF-8, as a lone surrogate crosses from Python, stay as they are.
+  EXPECT_EQ(canonicalize_name("\xc3\x89\xed\xb2\x80_\xff"), "\xc3\xa9\xed\xb2\x80-\xff");
 }
 
 // The fast path hands back a name it finds already canonical, so a name that

@@ -114,15 +114,22 @@ std::string python_lower(std::string_view text) {
     for (char c : text) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     return out;
   }
+  // A byte that is no UTF-8 (a lone surrogate passed through from Python)
+  // is kept as it is, standing meanwhile for a value past Unicode, which has
+  // no case.
+  constexpr char32_t kRawByte = 0x110000;
   std::u32string points;
   for (std::size_t pos = 0; pos < text.size();) {
     auto point = decode_at(text, pos);
-    points += point.value;
+    bool raw = point.length == 1 && point.value >= 0x80;
+    points += raw ? kRawByte + point.value : point.value;
     pos += point.length;
   }
   for (std::size_t i = 0; i < points.size(); ++i) {
     char32_t c = points[i];
-    if (c == U'\u0130') {  // dotted capital I lowers to "i" and a combining dot
+    if (c >= kRawByte) {
+      out += static_cast<char>(c - kRawByte);
+    } else if (c == U'\u0130') {  // dotted capital I lowers to "i" and a combining dot
       out += "i\u0307";
     } else if (c == U'\u03A3') {
       append_utf8(out, is_final_sigma(points, i) ? U'\u03C2' : U'\u03C3');
