@@ -3,11 +3,12 @@
 namespace tolve::binding {
 namespace {
 
-// The last value built by a __new__ on this thread. The argument objects are
-// held, so that no other object can take their addresses while the note
-// stands; it is kept by the thread for as long as it lives, so it holds plain
-// references rather than objects that would be released after the
-// interpreter has gone.
+// The last value built by a __new__ on this thread. The object and the
+// argument objects are held, so that no other object can take their
+// addresses while the note stands: a part handed out later at a freed
+// object's address must not pass for it. The note is kept by the thread for
+// as long as it lives, so it holds plain references rather than objects that
+// would be released after the interpreter has gone.
 struct Note {
   PyObject* self = nullptr;  // compared only, never read
   PyObject* args = nullptr;
@@ -51,6 +52,7 @@ Note take_note() {
 }
 
 void release(Note& taken) {
+  Py_XDECREF(taken.self);
   Py_XDECREF(taken.args);
   Py_XDECREF(taken.kwargs);
 }
@@ -64,7 +66,7 @@ void forget_built() {
 
 void note_built(PyObject* self, PyObject* args, PyObject* kwargs) {
   Note taken = take_note();
-  note = {self, Py_NewRef(args), Py_XNewRef(kwargs)};
+  note = {Py_NewRef(self), Py_NewRef(args), Py_XNewRef(kwargs)};
   release(taken);
 }
 
