@@ -59,27 +59,25 @@ python3 -m pytest -n "$jobs" --dist loadgroup -q -p no:cacheprovider -p no:bench
 # they must come before every other library; PYTHONMALLOC=malloc hands Python's
 # objects to AddressSanitizer's allocator too, so that a freed one is seen as
 # freed; the interpreter leaves its own memory for the exit to reclaim, so leak
-# detection is off. Reports go to files: pytest holds a dying test's standard
-# error, and a test holds its children's, so a report on a stream could be lost.
+# detection is off. AddressSanitizer's reports go to files, as a test holds
+# its children's standard error. UndefinedBehaviorSanitizer's cannot (GCC's
+# runtime writes them to standard error whatever its log_path), so pytest
+# captures Python's streams alone (--capture=sys): a test that dies of one
+# leaves its report in the log rather than in a capture file lost with it.
 # sanitized_build stops the run unless the sanitized binary is the one loaded.
-# Left out, as they time pip and Docker rather than the binding: the files of
-# the commands run end to end in real environments (test_requirements.py,
-# test_test_command.py, test_readme.py) or containers (test_real_containers.py),
-# and the tests named "real" in the files kept.
-binding_tests=(test_bound_classes.py test_pep440.py test_pep508.py test_coverage.py
-               test_toml.py test_project_config.py test_config_check.py test_os_text.py
-               test_package.py test_package_version.py test_cli.py test_init.py
-               test_templates.py test_venv.py test_subprocess.py test_clean.py test_lint.py
-               test_status.py test_build.py test_build_command.py test_wheel.py
-               test_executable.py)
+# Every file but those of the commands run end to end in real environments or
+# containers, and in the files kept every test named "real": those time pip and
+# Docker rather than the binding.
+end_to_end=(test_requirements.py test_test_command.py test_readme.py test_real_containers.py)
 rm -rf "$sanitizer_reports" && mkdir -p "$sanitizer_reports"
+echo "Running the binding's tests against the extension in $sanitized_env"
 sanitized=0
 LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)" \
 ASAN_OPTIONS="detect_leaks=0:log_path=$sanitizer_reports/asan" \
-UBSAN_OPTIONS="print_stacktrace=1:log_path=$sanitizer_reports/ubsan" \
+UBSAN_OPTIONS=print_stacktrace=1 \
 PYTHONMALLOC=malloc PATH="$sanitized_env/bin:$PATH" \
   "$sanitized_env/bin/python" -m pytest -p sanitized_build -n "$jobs" -q -p no:cacheprovider \
-    -p no:benchmark -k "not real" "${binding_tests[@]}" || sanitized=$?
+    -p no:benchmark --capture=sys -k "not real" "${end_to_end[@]/#/--ignore=}" . || sanitized=$?
 for report in "$sanitizer_reports"/*; do
   [ -e "$report" ] || continue
   echo "=== $report"

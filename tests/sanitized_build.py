@@ -23,7 +23,3 @@ def pytest_configure(config):
     missing = missing_sanitizers(tolve.__file__)
     if missing:
         raise pytest.UsageError(f"{tolve.__file__} is not built with {' and '.join(missing)}")
-
-
-def pytest_report_header(config):
-    return f"tolve built with the sanitizers: {tolve.__file__}"
