@@ -8,6 +8,7 @@ import mmap
 
 import pytest
 import tolve
+from hypothesis import settings
 
 # Names that only a binary compiled with each sanitizer imports. They sit in
 # the dynamic string table near the start of the file, so the search is short.
@@ -23,3 +24,7 @@ def pytest_configure(config):
     missing = missing_sanitizers(tolve.__file__)
     if missing:
         raise pytest.UsageError(f"{tolve.__file__} is not built with {' and '.join(missing)}")
+    # The sanitizers make every call several times slower; an example's time
+    # is not what this run checks.
+    settings.register_profile("sanitized", deadline=None)
+    settings.load_profile("sanitized")
