@@ -253,9 +253,12 @@ def texts(objects):
     return [sorted(o) if isinstance(o, set) else str(o) for o in objects]
 
 
+# The second text either replaces each part or drops it: a dropped marker's
+# memory is freed outright, which the sanitized run sees read.
+@pytest.mark.parametrize("second", ['b[y]>=3; os_name == "y"', "b"], ids=["replaced", "dropped"])
 @pytest.mark.parametrize("subclass", [False, True], ids=["class", "subclass"])
-def test_parts_keep_their_values_when_their_owner_is_initialised_again(subclass):
-    first, second = 'a[x]>=1,<2; os_name == "x"', 'b[y]>=3; os_name == "y"'
+def test_parts_keep_their_values_when_their_owner_is_initialised_again(subclass, second):
+    first = 'a[x]>=1,<2; os_name == "x"'
     results = []
     for base in (config.Requirement, packaging.requirements.Requirement):
         cls = requirement_subclass(base) if subclass else base
