@@ -7,13 +7,6 @@
 namespace tolve {
 namespace {
 
-// The table under `key`; none when absent, WrongValueType when no table.
-const TomlValue* find_table(const TomlValue& outer, const std::string& key) {
-  const auto* value = find_entry(outer, key);
-  if (value && !value->is_table()) throw WrongValueType(*value);
-  return value;
-}
-
 // "./src/" and "src" name the same directory; "", "." and "./" the top.
 std::string normal_directory(const std::string& text) {
   std::string normal = std::filesystem::path(text).lexically_normal().generic_string();
@@ -22,7 +15,7 @@ std::string normal_directory(const std::string& text) {
 }
 
 std::optional<std::string> root_of_package_dir(const TomlValue& setuptools) {
-  const auto* package_dir = find_table(setuptools, "package-dir");
+  const auto* package_dir = find_subtable(setuptools, "package-dir");
   const auto* root = package_dir ? find_entry(*package_dir, "") : nullptr;
   if (!root) return std::nullopt;
   if (!root->is_string()) throw WrongValueType(*root);
@@ -34,7 +27,7 @@ std::optional<std::string> root_of_package_dir(const TomlValue& setuptools) {
 std::optional<std::string> root_of_find(const TomlValue& setuptools) {
   const auto* packages = find_entry(setuptools, "packages");
   if (!packages || !packages->is_table()) return std::nullopt;
-  const auto* find_options = find_table(*packages, "find");
+  const auto* find_options = find_subtable(*packages, "find");
   const auto* where = find_options ? find_entry(*find_options, "where") : nullptr;
   if (!where) return std::nullopt;
   std::vector<std::string> directories = text_list(*where);

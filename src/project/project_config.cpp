@@ -53,10 +53,7 @@ const TomlValue* find_table(const TomlValue& outer, const std::string& key) {
 // A table under [tool] whose value is not a table is reported with that value.
 const TomlValue* find_tool_table(const TomlValue& data, const std::string& key) {
   const auto* tool = find_table(data, "tool");
-  if (!tool) return nullptr;
-  const auto* value = find_entry(*tool, key);
-  if (value && !value->is_table()) throw WrongValueType(*value);
-  return value;
+  return tool ? find_subtable(*tool, key) : nullptr;
 }
 
 TomlValue tool_table_or_empty(const TomlValue& data, const std::string& key) {
@@ -208,6 +205,12 @@ std::filesystem::path find_pyproject() {
     if (std::filesystem::exists(path, error)) return path;
   }
   throw FileNotFound("pyproject.toml not found");
+}
+
+const TomlValue* find_subtable(const TomlValue& outer, const std::string& key) {
+  const auto* value = find_entry(outer, key);
+  if (value && !value->is_table()) throw WrongValueType(*value);
+  return value;
 }
 
 std::vector<std::string> text_list(const TomlValue& value) {

@@ -61,6 +61,10 @@ class ProjectConfig {
   TomlValue data_;
 };
 
+// The table that `key` of the table `outer` holds; none when the key is
+// absent, WrongValueType carrying the value when it is no table.
+const TomlValue* find_subtable(const TomlValue& outer, const std::string& key);
+
 // The texts of an array of texts; anything else (the array itself or one of
 // its entries) fails with WrongValueType carrying that value.
 std::vector<std::string> text_list(const TomlValue& value);
