@@ -2,6 +2,7 @@
 #include <array>
 
 #include "pep/requirement.h"
+#include "text_rules.h"
 #include "unicode_class.h"
 
 namespace pep {
@@ -21,10 +22,6 @@ constexpr std::array<char, 256> kCanonicalByte = [] {
 
 char canonical_byte(char c) { return kCanonicalByte[static_cast<unsigned char>(c)]; }
 
-bool is_ascii_alnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 }  // namespace
 
 bool is_canonical_ascii_name(std::string_view name) {
@@ -40,7 +37,7 @@ bool is_canonical_ascii_name(std::string_view name) {
 bool is_valid_name(std::string_view name) {
   if (name.empty() || !is_ascii_alnum(name.front()) || !is_ascii_alnum(name.back())) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return is_ascii_alnum(c) || c == '.' || c == '_' || c == '-';
+    return is_ascii_alnum(c) || is_separator(c);
   });
 }
 

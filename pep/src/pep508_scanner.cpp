@@ -8,13 +8,6 @@
 namespace pep::detail {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_alnum(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_separator(char c) { return c == '-' || c == '_' || c == '.'; }
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Reads one version clause the way the clause grammar of the version
 // standard does, greedy and in the order of its alternatives; `pos` ends
 // after the longest prefix that forms a clause.
