@@ -10,17 +10,12 @@
 #include "project/template.h"
 #include "system/console.h"
 #include "system/created_entries.h"
+#include "system/file_tree.h"
 
 namespace tolve {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Symbolic links followed: a dangling link does not count as existing.
-bool entry_exists(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(path, error);
-}
 
 bool is_missing(const std::optional<std::string>& value) { return !value || value->empty(); }
 
@@ -53,11 +48,11 @@ Skeleton plan_skeleton(const NewProject& project, const Package& package) {
   Skeleton skeleton{project.name, std::nullopt, std::nullopt};
   check_directory_room(skeleton.package_dir);
   check_directory_room(kWorkflows);
-  if (!entry_exists("pyproject.toml")) {
+  if (!files::exists("pyproject.toml")) {
     skeleton.project_file =
         render_project_file(read_template(package, "pyproject.toml.tpl"), project);
   }
-  if (!entry_exists(kWorkflows / "build.yml")) {
+  if (!files::exists(kWorkflows / "build.yml")) {
     skeleton.workflow_file = render_template(read_template(package, "build.yml.tpl"),
                                              {{"project_name", project.name}});
   }
@@ -68,7 +63,7 @@ void make_skeleton(const Skeleton& skeleton) {
   CreatedEntries created;
   if (skeleton.project_file) created.create_file("pyproject.toml", *skeleton.project_file);
   created.make_directories(skeleton.package_dir);
-  if (!entry_exists(skeleton.package_dir / "__init__.py"))
+  if (!files::exists(skeleton.package_dir / "__init__.py"))
     created.create_file(skeleton.package_dir / "__init__.py", "");
   created.make_directories(kWorkflows);
   if (skeleton.workflow_file)

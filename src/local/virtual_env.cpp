@@ -4,20 +4,15 @@
 #include <fmt/ranges.h>
 
 #include <filesystem>
-#include <system_error>
 
 #include "local/quiet_run.h"
+#include "system/file_tree.h"
 #include "system/real_path.h"
 
 namespace tolve {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool path_exists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(path, error);
-}
 
 // ".[a,b]": the extras as given, in order, repeats kept.
 std::string extras_selector(const std::vector<std::string>& extras) {
@@ -41,7 +36,7 @@ VirtualEnvironment::VirtualEnvironment(const std::string& path)
 
 bool VirtualEnvironment::exists() const {
   for (const auto* file : {&path_, &activate_, &python_, &pip_}) {
-    if (!path_exists(*file)) return false;
+    if (!files::exists(*file)) return false;
   }
   return true;
 }
