@@ -10,6 +10,7 @@
 #include "pep/errors.h"
 #include "project/project_config.h"
 #include "system/errors.h"
+#include "text/utf8.h"
 #include "toml_to_python.h"
 #include "utf8_text.h"
 
@@ -66,7 +67,7 @@ void set_error(PyObject* type, const char* message) {
 // object are there for a handler as they are on one Python raised.
 void set_unicode_encode_error(const UnicodeEncodeError& e) {
   auto error = py::handle(PyExc_UnicodeEncodeError)("utf-8", os_str(e.text), e.start, e.end,
-                                                    "surrogates not allowed");
+                                                    Utf8EncodeError::kReason);
   PyErr_SetObject(PyExc_UnicodeEncodeError, error.ptr());
 }
 

@@ -152,13 +152,14 @@ std::optional<Utf8EncodeError> utf8_encode_error(std::string_view text) {
   if (end - start == 1) {
     return Utf8EncodeError{start, end,
                            fmt::format("'utf-8' codec can't encode character '\\udc{:02x}' in "
-                                       "position {}: surrogates not allowed",
-                                       static_cast<unsigned char>(text[first]), start)};
+                                       "position {}: {}",
+                                       static_cast<unsigned char>(text[first]), start,
+                                       Utf8EncodeError::kReason)};
   }
   return Utf8EncodeError{
       start, end,
-      fmt::format("'utf-8' codec can't encode characters in position {}-{}: surrogates not allowed",
-                  start, end - 1)};
+      fmt::format("'utf-8' codec can't encode characters in position {}-{}: {}", start, end - 1,
+                  Utf8EncodeError::kReason)};
 }
 
 }  // namespace tolve

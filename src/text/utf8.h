@@ -39,6 +39,8 @@ std::optional<std::string> utf8_decode_error(std::string_view text);
 // an ill-formed sequence as a surrogate escape ('\udcff' for 0xff): the first
 // run of escapes, [start, end) counted in characters, and the message.
 struct Utf8EncodeError {
+  // The reason the encoder gives, the last part of the message.
+  static constexpr const char* kReason = "surrogates not allowed";
   std::size_t start = 0;
   std::size_t end = 0;
   std::string message;
